@@ -1,0 +1,12 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# durvo_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest binary; every test case becomes a CTest test.
+function(durvo_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+endfunction()
