@@ -1,0 +1,148 @@
+// The logic right-hand side, written once for both places an inhibitor can
+// act. Each library build instantiates one variant under the name durvoRHS;
+// the tests instantiate both.
+#ifndef DURVO_SRC_LOGIC_LOGIC_RHS_HPP
+#define DURVO_SRC_LOGIC_LOGIC_RHS_HPP
+
+#include <limits>
+
+#include "durvo/logic.h"
+#include "hill.hpp"
+
+namespace durvo {
+
+enum class Inhibition {
+  input,      // a control scales the level of a species where it is an input
+  derivative  // a control scales the derivative of the species itself
+};
+
+namespace logic_rhs_detail {
+
+// Counts arrive as doubles and are truncated toward zero. Values beyond the
+// range of int (and NaN) would make the plain cast undefined, so they are
+// classified before casting: anything that would truncate above MAX_INPUTS
+// is "too many", anything below 1 is "no inputs".
+enum class CountKind { none, some, too_many };
+
+inline CountKind classify_input_count(double value, int *count) {
+  if (value < 1.0) {  // includes -inf; truncates to 0 or less
+    *count = 0;
+    return CountKind::none;
+  }
+  if (!(value < MAX_INPUTS + 1.0)) {  // includes NaN and +inf
+    return CountKind::too_many;
+  }
+  *count = static_cast<int>(value);
+  return CountKind::some;
+}
+
+// An input code truncates to INPUT_OFF, INPUT_ON or a state index exactly
+// when it lies strictly between -3 and n_states; anything else (NaN
+// included) names no state that could be read.
+inline bool truncate_input_index(double value, int n_states, int *index) {
+  if (!(value > -3.0 && value < static_cast<double>(n_states))) return false;
+  *index = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace logic_rhs_detail
+
+// Walks the logic parameter vector one species block per state and writes
+// every derivative once. Allocates nothing: activations live in a fixed
+// store of MAX_INPUTS doubles. The floating-point order (row products left
+// to right in input order with the table value last, rows summed upward from
+// 0.0) is part of the model's definition.
+template <Inhibition variant>
+int logic_rhs(N_Vector y_vector, N_Vector ydot_vector, void *user_data) {
+  using namespace logic_rhs_detail;
+  const DURVO_model *model = static_cast<const DURVO_model *>(user_data);
+  const int n_states = model->n_states;
+  if (n_states <= 0) return 0;
+
+  const double *pars = model->pars;
+  const long n_pars = model->n_pars;
+  double *const *u = model->u;
+  const double *y = NV_DATA_S(y_vector);
+  double *ydot = NV_DATA_S(ydot_vector);
+
+  double activation[MAX_INPUTS];
+  double complement[MAX_INPUTS];
+
+  long g = 0;
+  for (int s = 0; s < n_states; ++s) {
+    // A block that runs past the vector, or declares more inputs than the
+    // store holds, leaves this and every later block unfindable: their
+    // derivatives become NaN so that the integrator fails the run.
+    int m = 0;
+    const CountKind kind = g < n_pars ? classify_input_count(pars[g], &m) : CountKind::too_many;
+    const long block_length = kind == CountKind::some ? 2L + 3L * m + (1L << m) : 2L;
+    if (kind == CountKind::too_many || block_length > n_pars - g) {
+      for (int rest = s; rest < n_states; ++rest) {
+        ydot[rest] = std::numeric_limits<double>::quiet_NaN();
+      }
+      return 0;
+    }
+
+    if (kind == CountKind::none) {
+      if constexpr (variant == Inhibition::input) {
+        ydot[s] = (0.0 - y[s]) * pars[g + 1];
+      } else {
+        ydot[s] = 0.0;
+      }
+      g += 2;
+      continue;
+    }
+
+    for (int j = 0; j < m; ++j) {
+      const long entry = g + 1 + 3L * j;
+      int index = 0;
+      double a;
+      if (!truncate_input_index(pars[entry], n_states, &index)) {
+        a = std::numeric_limits<double>::quiet_NaN();
+      } else if (index == INPUT_ON) {
+        a = 1.0;
+      } else if (index == INPUT_OFF) {
+        a = 0.0;
+      } else {
+        const double k = pars[entry + 1];
+        const double n = pars[entry + 2];
+        if constexpr (variant == Inhibition::input) {
+          const double level = (1.0 - u[index][0]) * y[index];
+          const double h = norm_hill(level, n, k);
+          // NaN fails both tests and passes through unchanged.
+          a = h < 0.0 ? 0.0 : (h > 1.0 ? 1.0 : h);
+        } else {
+          a = norm_hill(y[index], n, k);
+        }
+      }
+      activation[j] = a;
+      complement[j] = 1.0 - a;
+    }
+
+    const long table = g + 1 + 3L * m;
+    const int n_rows = 1 << m;
+    double value = 0.0;
+    for (int row = 0; row < n_rows; ++row) {
+      double product = 1.0;
+      for (int j = 0; j < m; ++j) {
+        // Input 0 is the most significant bit of the row number.
+        product *= ((row >> (m - 1 - j)) & 1) ? activation[j] : complement[j];
+      }
+      product *= pars[table + row];
+      value += product;
+    }
+
+    const double tau = pars[table + n_rows];
+    if constexpr (variant == Inhibition::input) {
+      ydot[s] = (value - y[s]) * tau;
+    } else {
+      ydot[s] = (1.0 - u[s][0]) * ((value - y[s]) * tau);
+    }
+    g = table + n_rows + 1;
+  }
+  return 0;
+}
+
+}  // namespace durvo
+
+#endif
