@@ -7,6 +7,12 @@ set(CMAKE_C_COMPILER ${DURVO_MINGW_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${DURVO_MINGW_TRIPLE}-g++)
 set(CMAKE_RC_COMPILER ${DURVO_MINGW_TRIPLE}-windres)
 
+# SSE2 doubles instead of the x87 unit's extended precision, and no fused
+# multiply-adds: double arithmetic rounds as on the 64-bit builds, so the
+# written order of every formula is the order of its roundings.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -ffp-contract=off")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -ffp-contract=off")
+
 # Libraries and headers come from the mingw sysroot and from the prefixes the
 # caller adds to CMAKE_PREFIX_PATH (the cross-built SUNDIALS); programs from
 # the build machine.
