@@ -1,0 +1,242 @@
+// The problem record: gathering at creation, the decision-vector scatter, the
+// callback setters and the failed-run store.
+#include <cfloat>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core_models.hpp"
+#include "durvo/problem.h"
+
+namespace {
+
+struct ProblemFree {
+  void operator()(DURVO_problem *problem) const { free_DURVO_problem(problem); }
+};
+using ProblemPtr = std::unique_ptr<DURVO_problem, ProblemFree>;
+
+// The caller's array of model pointers; the problem must never release it.
+// A std::vector's buffer does not come from malloc, so a free() of it would
+// be reported by AddressSanitizer.
+struct Experiments {
+  std::vector<DURVO_model *> models;
+  ProblemPtr problem;
+
+  void make_problem() {
+    problem.reset(allocate_DURVO_problem(static_cast<int>(models.size()), models.data()));
+  }
+};
+
+DURVO_model *new_model(int n_states, int n_observables, int n_pars, int n_opt_pars, int n_times,
+                       int n_opt_ics) {
+  return allocate_DURVO_model(n_states, n_observables, n_pars, n_opt_pars, n_times, n_opt_ics, 0,
+                              0, 0);
+}
+
+// Three experiments sharing two optimised parameters, with 1, 0 and 2
+// optimised initial conditions; every source value is distinct.
+Experiments three_experiments() {
+  Experiments e;
+  const int n_opt_ics[] = {1, 0, 2};
+  for (int i = 0; i < 3; ++i) {
+    DURVO_model *model = new_model(3, 1, 4, 2, 1, n_opt_ics[i]);
+    for (int p = 0; p < 4; ++p) model->pars[p] = 100.0 * i + p;
+    for (int s = 0; s < 3; ++s) model->y0[s] = 10.0 * i + s + 0.5;
+    for (int k = 0; k < 2; ++k) {
+      model->opt_pars_a[k] = 1000.0 * i + k + 0.1;
+      model->opt_pars_b[k] = 1000.0 * i + k + 0.2;
+      model->opt_pars_c[k] = 1000.0 * i + k + 0.3;
+    }
+    for (int j = 0; j < n_opt_ics[i]; ++j) {
+      model->index_opt_ics[j] = 2 - j;
+      model->opt_ics_a[j] = 500.0 * i + j + 0.1;
+      model->opt_ics_b[j] = 500.0 * i + j + 0.2;
+      model->opt_ics_c[j] = 500.0 * i + j + 0.3;
+    }
+    e.models.push_back(model);
+  }
+  e.make_problem();
+  return e;
+}
+
+TEST(ProblemRecord, GathersTheDecisionVectorByPosition) {
+  Experiments e = three_experiments();
+  const DURVO_problem *p = e.problem.get();
+  EXPECT_EQ(p->n_models, 3);
+  EXPECT_EQ(p->models, e.models.data());
+  EXPECT_EQ(p->n_opt_pars, 2);
+  EXPECT_EQ(p->n_opt_ics_total, 3);
+  EXPECT_EQ(p->n_x, 5);
+  // Shared block from the first model's pars[0..1]; then experiment 0's
+  // y0[0], then experiment 2's y0[0] and y0[1] (by position, whatever
+  // index_opt_ics says).
+  const double current[] = {0.0, 1.0, 0.5, 20.5, 21.5};
+  const double a[] = {0.1, 1.1, 0.1, 1000.1, 1001.1};
+  const double b[] = {0.2, 1.2, 0.2, 1000.2, 1001.2};
+  const double c[] = {0.3, 1.3, 0.3, 1000.3, 1001.3};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(p->current_x[i], current[i]) << i;
+    EXPECT_EQ(p->x_a[i], a[i]) << i;
+    EXPECT_EQ(p->x_a_copy[i], a[i]) << i;
+    EXPECT_EQ(p->x_b[i], b[i]) << i;
+    EXPECT_EQ(p->x_c[i], c[i]) << i;
+  }
+  EXPECT_NE(p->x_a, p->x_a_copy);
+}
+
+TEST(ProblemRecord, SettingsAndDataCount) {
+  Experiments e;
+  e.models.push_back(new_model(2, 3, 1, 0, 10, 0));
+  e.models.push_back(new_model(2, 2, 1, 0, 5, 0));
+  e.make_problem();
+  const DURVO_problem *p = e.problem.get();
+  EXPECT_EQ(p->n_data, 40);
+  EXPECT_EQ(p->n_x, 0);
+  EXPECT_EQ(p->n_fails, 0);
+  EXPECT_EQ(p->n_stat_fails, 0);
+  EXPECT_EQ(p->max_stat_fails, 1000);
+  EXPECT_EQ(p->stat_fails, nullptr);
+  EXPECT_EQ(p->aux_int_1, 0);
+  EXPECT_EQ(p->aux_real_1, DBL_MAX);
+  EXPECT_EQ(p->aux_int_2, 0);
+  EXPECT_EQ(p->aux_real_2, DBL_MAX);
+  EXPECT_EQ(p->aux_int_3, 500);
+  EXPECT_EQ(p->aux_int_4, 1000);
+  EXPECT_EQ(p->aux_int_5, 0);
+  EXPECT_EQ(p->nthreads, 1);
+}
+
+TEST(ProblemRecord, ScatterFollowsTheIndexLists) {
+  Experiments e = three_experiments();
+  for (DURVO_model *model : e.models) {
+    model->index_opt_pars[0] = 3;
+    model->index_opt_pars[1] = 0;
+  }
+  double x[] = {-1.0, -2.0, -3.0, -4.0, -5.0};
+  set_DURVO_problem_pars(x, e.problem.get());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(e.problem->current_x[i], x[i]);
+  for (int i = 0; i < 3; ++i) {
+    const DURVO_model *model = e.models[i];
+    EXPECT_EQ(model->pars[3], -1.0) << i;
+    EXPECT_EQ(model->pars[0], -2.0) << i;
+    EXPECT_EQ(model->pars[1], 100.0 * i + 1) << i;
+    EXPECT_EQ(model->pars[2], 100.0 * i + 2) << i;
+  }
+  // index_opt_ics is 2, 1, ...: experiment 0 gets x[2] in y0[2], experiment
+  // 2 gets x[3] in y0[2] and x[4] in y0[1].
+  EXPECT_EQ(e.models[0]->y0[2], -3.0);
+  EXPECT_EQ(e.models[0]->y0[0], 0.5);
+  EXPECT_EQ(e.models[1]->y0[2], 12.5);
+  EXPECT_EQ(e.models[2]->y0[2], -4.0);
+  EXPECT_EQ(e.models[2]->y0[1], -5.0);
+  EXPECT_EQ(e.models[2]->y0[0], 20.5);
+  EXPECT_EQ(e.problem->x_a[0], 0.1);
+
+  // One index named twice: the later entry wins.
+  for (DURVO_model *model : e.models) model->index_opt_pars[0] = model->index_opt_pars[1] = 2;
+  set_DURVO_problem_pars(x, e.problem.get());
+  for (const DURVO_model *model : e.models) EXPECT_EQ(model->pars[2], -2.0);
+}
+
+TEST(ProblemRecord, EmptyDecisionVectorChangesNothing) {
+  Experiments e;
+  e.models.push_back(new_model(2, 1, 3, 0, 2, 0));
+  e.models[0]->pars[0] = 7.0;
+  e.models[0]->y0[0] = 8.0;
+  e.make_problem();
+  double unused = 99.0;
+  set_DURVO_problem_pars(&unused, e.problem.get());
+  EXPECT_EQ(e.models[0]->pars[0], 7.0);
+  EXPECT_EQ(e.models[0]->y0[0], 8.0);
+}
+
+// Without a first model there is no count of shared parameters to read.
+TEST(ProblemRecord, NoModels) {
+  Experiments e;
+  e.make_problem();
+  EXPECT_EQ(e.problem->n_models, 0);
+  EXPECT_EQ(e.problem->n_opt_pars, 0);
+  EXPECT_EQ(e.problem->n_x, 0);
+  set_DURVO_problem_rhs(e.problem.get(), core_test::decay_rhs, core_test::no_switch);
+}
+
+void other_obs(DURVO_model *) {}
+
+TEST(ProblemRecord, SettersFillOnlyTheirSlots) {
+  Experiments e;
+  for (int i = 0; i < 2; ++i) e.models.push_back(new_model(1, 1, 1, 0, 1, 0));
+  e.make_problem();
+  set_DURVO_problem_rhs(e.problem.get(), core_test::decay_rhs, core_test::no_switch);
+  for (const DURVO_model *model : e.models) {
+    EXPECT_EQ(model->rhs, &core_test::decay_rhs);
+    EXPECT_EQ(model->y_at_tcon, &core_test::no_switch);
+    EXPECT_EQ(model->obs_function, nullptr);
+    EXPECT_EQ(model->sens_obs_function, nullptr);
+  }
+  set_DURVO_problem_obs_function(e.problem.get(), other_obs, nullptr);
+  set_DURVO_problem_rhs(e.problem.get(), core_test::clock_rhs, nullptr);
+  for (const DURVO_model *model : e.models) {
+    EXPECT_EQ(model->rhs, &core_test::clock_rhs);
+    EXPECT_EQ(model->y_at_tcon, nullptr);
+    EXPECT_EQ(model->obs_function, &other_obs);
+    EXPECT_EQ(model->sens_obs_function, nullptr);
+    EXPECT_EQ(model->obs_by_function, 0);
+  }
+}
+
+// The store takes a record while it holds no more than max_stat_fails, so it
+// ends at 1001 records; the free of a full store (with extra blocks in some
+// records) must leave nothing behind under LeakSanitizer.
+TEST(FailedRunStore, GrowsToOneMoreThanTheLimit) {
+  Experiments e;
+  for (int i = 0; i < 2; ++i) e.models.push_back(new_model(1, 1, 1, 0, 1, 0));
+  e.make_problem();
+  DURVO_problem *p = e.problem.get();
+
+  std::vector<DURVO_model_stats *> moved;
+  for (int call = 0; call < 1001; ++call) {
+    DURVO_model *model = e.models[call % 2];
+    DURVO_model_stats *held = model->stats;
+    held->flag = -call;
+    if (call % 100 == 0) {
+      held->n_extra = 3;
+      held->extra = static_cast<double *>(std::malloc(3 * sizeof(double)));
+    }
+    handle_DURVO_problem_stat_fails(call % 2, p);
+    moved.push_back(held);
+    ASSERT_EQ(p->n_stat_fails, call + 1);
+    ASSERT_EQ(p->n_fails, call + 1);
+    ASSERT_NE(model->stats, held);
+    ASSERT_EQ(model->stats->n_extra, 0);
+  }
+  for (int i = 0; i < 1001; ++i) {
+    ASSERT_EQ(p->stat_fails[i], moved[i]) << i;
+    ASSERT_EQ(p->stat_fails[i]->flag, -i) << i;
+  }
+
+  DURVO_model_stats *kept = e.models[1]->stats;
+  handle_DURVO_problem_stat_fails(1, p);
+  EXPECT_EQ(p->n_fails, 1002);
+  EXPECT_EQ(p->n_stat_fails, 1001);
+  EXPECT_EQ(e.models[1]->stats, kept);
+}
+
+TEST(FailedRunStore, FirstCallCreatesOneSlot) {
+  Experiments e;
+  e.models.push_back(new_model(1, 1, 1, 0, 1, 0));
+  e.make_problem();
+  e.problem->max_stat_fails = 0;
+  DURVO_model_stats *first = e.models[0]->stats;
+  handle_DURVO_problem_stat_fails(0, e.problem.get());
+  ASSERT_NE(e.problem->stat_fails, nullptr);
+  EXPECT_EQ(e.problem->stat_fails[0], first);
+  EXPECT_EQ(e.problem->n_stat_fails, 1);
+  // With the limit 0, one record already exceeds it.
+  handle_DURVO_problem_stat_fails(0, e.problem.get());
+  EXPECT_EQ(e.problem->n_stat_fails, 1);
+  EXPECT_EQ(e.problem->n_fails, 2);
+}
+
+}  // namespace
