@@ -53,7 +53,9 @@ extern "C" double dhc(int n_vars, double *x_best, double *accumulated_move,
   const std::int64_t all_axes = 2 * static_cast<std::int64_t>(n_vars);
 
   for (;;) {
-    if (!(min_step <= std::fabs(step))) return f_best;
+    // An infinite step (the doubling overflowed on an objective without a
+    // lower bound) would probe at inf - inf for ever.
+    if (!(min_step <= std::fabs(step)) || std::isinf(step)) return f_best;
     const std::int64_t probe_limit = std::fabs(step) < 2.0 * min_step ? all_axes : 2;
 
     std::int64_t probe_count = 0;

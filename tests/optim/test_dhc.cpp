@@ -253,4 +253,11 @@ TEST(DhcOutsideLimits, NaNExtrapolationIsRejected) {
   EXPECT_EQ(nan_ext.x_best, (Point{5}));
 }
 
+TEST(DhcOutsideLimits, UnboundedObjectiveEndsWhenStepOverflows) {
+  const DhcRun run = run_dhc([](const Point &p) { return -p[0]; }, {0}, 1.0, 0.5);
+  ASSERT_LT(run.points.size(), kEvaluationCap);
+  EXPECT_GT(run.x_best[0], 1e300);
+  EXPECT_EQ(run.result, -run.x_best[0]);
+}
+
 }  // namespace
