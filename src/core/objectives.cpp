@@ -19,14 +19,16 @@ void simulate_experiments(const DURVO_problem *problem, int *success) {
   const int nthreads = problem->nthreads;
   // num_threads takes no "unset" value: 0 leaves the team size to the
   // runtime, which only a loop without the clause does.
+  // monotonic: indices are handed out one at a time in increasing order;
+  // since OpenMP 5.0 a bare dynamic schedule is nonmonotonic and may not be.
   if (nthreads > 0) {
-#pragma omp parallel for schedule(dynamic, 1) num_threads(nthreads)
+#pragma omp parallel for schedule(monotonic : dynamic, 1) num_threads(nthreads)
     for (int i = 0; i < n_models; ++i) {
       const int result = simulate_DURVO_model_observables(models[i], 0);
       if (success != nullptr) success[i] = result;
     }
   } else {
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(monotonic : dynamic, 1)
     for (int i = 0; i < n_models; ++i) {
       const int result = simulate_DURVO_model_observables(models[i], 0);
       if (success != nullptr) success[i] = result;
