@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# check_library.sh <library> <openmp: gomp|kmpc> <libR: linked|process> <export lists...>
+# Fails when the library's dynamic symbol table defines any name other than
+# those of the lists (or lacks one), when SUNDIALS is not linked in, or when
+# the OpenMP runtime is not the expected one or not recorded as needed.
+set -euo pipefail
+library=$1 openmp=$2 libr=$3
+shift 3
+status=0
+complain() { echo "FAIL: $*"; status=1; }
+
+[ -f "$library" ] || { echo "FAIL: $library does not exist"; exit 1; }
+
+expected=$(cat "$@" | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+exported=$(nm -D --defined-only "$library" | awk '$2 ~ /^[A-Z]$/ {print $3}' | sed 's/@.*//' | sort -u)
+extra=$(comm -13 <(echo "$expected") <(echo "$exported"))
+missing=$(comm -23 <(echo "$expected") <(echo "$exported"))
+[ -z "$extra" ] || complain "exported but not specified: $(echo $extra)"
+[ -z "$missing" ] || complain "specified but not exported: $(echo $missing)"
+
+# Exported names are C names: nothing mangled, nothing weak.
+weak=$(nm -D --defined-only "$library" | awk '$2 ~ /^[VWuvw]$/ {print $3}')
+[ -z "$weak" ] || complain "weak or unique exports: $(echo $weak)"
+
+undefined=$(nm -D --undefined-only "$library" | awk '{print $2}' | sed 's/@.*//')
+needed=$(readelf -d "$library" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+
+# SUNDIALS is linked in statically.
+sundials=$(echo "$undefined" | grep -E '^(CVode|CVDls|CVDense|N_V|SUN|sun)' || true)
+[ -z "$sundials" ] || complain "SUNDIALS functions left undefined: $(echo $sundials)"
+echo "$needed" | grep -q sundials && complain "needs a shared SUNDIALS library"
+
+case $openmp in
+  gomp)
+    runtime=libgomp.so.1
+    entries="GOMP_parallel GOMP_loop_dynamic_start GOMP_loop_dynamic_next GOMP_loop_end_nowait"
+    other='^__kmpc_' ;;
+  kmpc)
+    runtime=libomp.so.5
+    entries="__kmpc_fork_call __kmpc_push_num_threads __kmpc_global_thread_num
+             __kmpc_dispatch_init_4 __kmpc_dispatch_next_4"
+    other='^GOMP_' ;;
+  *) echo "unknown runtime $openmp"; exit 2 ;;
+esac
+for entry in $entries; do
+  echo "$undefined" | grep -qx "$entry" || complain "OpenMP entry point $entry not used"
+done
+echo "$undefined" | grep -qE "$other" && complain "entry points of the other OpenMP runtime: \
+$(echo "$undefined" | grep -E "$other" | tr '\n' ' ')"
+echo "$needed" | grep -qx "$runtime" || complain "$runtime is not a needed library ($(echo $needed))"
+
+case $libr in
+  linked) echo "$needed" | grep -qx libR.so || complain "libR.so is not a needed library" ;;
+  process) echo "$needed" | grep -q '^libR' && complain "links against libR, should take R from the process" ;;
+esac
+echo "$undefined" | grep -qx Rf_error || complain "R's Rf_error is not imported"
+
+[ $status = 0 ] && echo "ok: $(basename "$library"): $(echo "$exported" | wc -l) exports, $runtime"
+exit $status
