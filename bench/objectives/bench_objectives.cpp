@@ -1,0 +1,183 @@
+// Throughput of eval_DURVO_problem_LSQ over 64 experiments of a random
+// 30-species logic network, for several team sizes, and the share of each
+// run spent outside the integrator's CVode calls (solver set-up and release,
+// output copies, observables).
+//
+// On Linux the link wraps CVode and simulate_durvo_model (--wrap), so the
+// time inside each is measured exactly, per call, without a profiler.
+#include <atomic>
+#include <cfloat>
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "durvo/logic.h"
+#include "durvo/problem.h"
+#include "random_logic_network.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long nanoseconds_since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+}
+
+std::atomic<long long> cvode_nanoseconds{0};
+std::atomic<long long> driver_nanoseconds{0};
+std::atomic<long long> cvode_calls{0};
+
+}  // namespace
+
+#if defined(DURVO_BENCH_WRAP_CVODE)
+extern "C" {
+int __real_CVode(void *cvode_mem, realtype tout, N_Vector yout, realtype *tret, int itask);
+int __real_simulate_durvo_model(DURVO_model *model);
+
+int __wrap_CVode(void *cvode_mem, realtype tout, N_Vector yout, realtype *tret, int itask) {
+  const Clock::time_point start = Clock::now();
+  const int flag = __real_CVode(cvode_mem, tout, yout, tret, itask);
+  cvode_nanoseconds += nanoseconds_since(start);
+  cvode_calls += 1;
+  return flag;
+}
+
+int __wrap_simulate_durvo_model(DURVO_model *model) {
+  const Clock::time_point start = Clock::now();
+  const int result = __real_simulate_durvo_model(model);
+  driver_nanoseconds += nanoseconds_since(start);
+  return result;
+}
+}
+#endif
+
+namespace {
+
+constexpr int kExperiments = 64;
+constexpr int kSpecies = 30;
+constexpr int kTimes = 20;
+constexpr std::uint32_t kSeed = 20261221;
+
+struct ProblemFree {
+  void operator()(DURVO_problem *problem) const { free_DURVO_problem(problem); }
+};
+using ProblemPtr = std::unique_ptr<DURVO_problem, ProblemFree>;
+
+// The models array must outlive the problem, which keeps the caller's array.
+ProblemPtr build_problem(std::vector<DURVO_model *> &models) {
+  const std::vector<double> network = durvo_bench::random_logic_network(kSpecies, kSeed);
+  models.assign(kExperiments, nullptr);
+  for (int i = 0; i < kExperiments; ++i) {
+    const durvo_bench::RandomExperiment e =
+        durvo_bench::random_experiment(kSpecies, kTimes, kSeed + 1 + static_cast<std::uint32_t>(i));
+    DURVO_model *model = allocate_DURVO_model(kSpecies, kSpecies, static_cast<int>(network.size()),
+                                              0, kTimes, 0, kSpecies, 2, i);
+    std::memcpy(model->pars, network.data(), network.size() * sizeof(double));
+    for (int s = 0; s < kSpecies; ++s) {
+      model->y0[s] = e.y0[s];
+      model->u[s][0] = e.u[s];
+    }
+    for (int t = 0; t < kTimes; ++t) model->t_s[t] = e.t_s[t];
+    model->t_con[0] = e.t_con[0];
+    model->t_con[1] = e.t_con[1];
+    model->t_0 = 0.0;
+    model->t_f = e.t_s.back();
+    for (int o = 0; o < kSpecies; ++o)
+      for (int t = 0; t < kTimes; ++t) model->exp_data[o][t] = e.exp_data[o * kTimes + t];
+    model->rtol = 1e-8;
+    model->atol = 1e-8;
+    models[i] = model;
+  }
+  ProblemPtr problem(allocate_DURVO_problem(kExperiments, models.data()));
+  set_DURVO_problem_rhs(problem.get(), durvoRHS, durvo_Y_at_tcon);
+  set_DURVO_problem_obs_function(problem.get(), durvoRHS_get_OBS, durvoRHS_get_sens_OBS);
+  return problem;
+}
+
+struct Throughput {
+  double experiments_per_second;
+  double value;
+};
+
+Throughput measure(DURVO_problem *problem, int nthreads, double seconds) {
+  problem->nthreads = nthreads;
+  double value = eval_DURVO_problem_LSQ(problem);  // warm-up
+  int evaluations = 0;
+  const Clock::time_point start = Clock::now();
+  long long elapsed = 0;
+  do {
+    value = eval_DURVO_problem_LSQ(problem);
+    ++evaluations;
+    elapsed = nanoseconds_since(start);
+  } while (elapsed < static_cast<long long>(seconds * 1e9) || evaluations < 3);
+  return {static_cast<double>(evaluations) * kExperiments / (elapsed * 1e-9), value};
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+  std::vector<DURVO_model *> models;
+  ProblemPtr problem = build_problem(models);
+
+  std::printf("eval_DURVO_problem_LSQ: %d experiments, %d species (1-3 inputs), %d output times, "
+              "seed %" PRIu32 "\n",
+              kExperiments, kSpecies, kTimes, kSeed);
+  const int team_sizes[] = {1, 2, 4, 8};
+  double single = 0.0;
+  double first_value = 0.0;
+  bool identical = true;
+  for (const int nthreads : team_sizes) {
+    const Throughput t = measure(problem.get(), nthreads, seconds);
+    if (nthreads == 1) {
+      single = t.experiments_per_second;
+      first_value = t.value;
+    }
+    identical = identical && std::memcmp(&t.value, &first_value, sizeof(double)) == 0;
+    std::printf("  nthreads %d: %9.1f experiments/s  speed-up %5.2f\n", nthreads,
+                t.experiments_per_second, t.experiments_per_second / single);
+  }
+  std::printf("  LSQ value %.17g, %s for every team size\n", first_value,
+              identical ? "bitwise identical" : "NOT identical");
+
+  long long steps = 0;
+  long long rhs_evals = 0;
+  for (const DURVO_model *model : models) {
+    steps += model->stats->num_steps;
+    rhs_evals += model->stats->num_rhs_evals;
+  }
+  std::printf("  per experiment: %.1f steps, %.1f right-hand-side evaluations\n",
+              static_cast<double>(steps) / kExperiments,
+              static_cast<double>(rhs_evals) / kExperiments);
+
+#if defined(DURVO_BENCH_WRAP_CVODE)
+  // Time split on one thread, so the clocks measure one core's work.
+  problem->nthreads = 1;
+  cvode_nanoseconds = 0;
+  driver_nanoseconds = 0;
+  cvode_calls = 0;
+  int evaluations = 0;
+  const Clock::time_point start = Clock::now();
+  long long total = 0;
+  do {
+    eval_DURVO_problem_LSQ(problem.get());
+    ++evaluations;
+    total = nanoseconds_since(start);
+  } while (total < static_cast<long long>(seconds * 1e9) || evaluations < 3);
+  const double in_cvode = static_cast<double>(cvode_nanoseconds.load());
+  const double in_driver = static_cast<double>(driver_nanoseconds.load());
+  std::printf("  one thread, %d evaluations: %.1f us per experiment, %.1f CVode calls each\n",
+              evaluations, total * 1e-3 / (evaluations * kExperiments),
+              static_cast<double>(cvode_calls.load()) / (evaluations * kExperiments));
+  std::printf("  outside CVode: %.2f%% of the driver's time (set-up and release), "
+              "%.2f%% of the whole evaluation\n",
+              100.0 * (in_driver - in_cvode) / in_driver,
+              100.0 * (static_cast<double>(total) - in_cvode) / static_cast<double>(total));
+#endif
+  return first_value < DBL_MAX ? 0 : 1;
+}
