@@ -8,5 +8,6 @@ function(durvo_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  # Parameter values stay out of the CTest names; the cases carry their own names.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
 endfunction()
