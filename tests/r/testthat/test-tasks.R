@@ -1,0 +1,110 @@
+# Results of both tasks against closed-form solutions of the base model.
+
+test_that("the observables follow the closed form of the build's variant", {
+  e <- base_experiment()
+  got <- sim(base_model(), list(e), base_options(), "OBS_CVODES_ODE")
+  expect_type(got, "list")
+  expect_null(names(got))
+  expect_length(got, 1)
+  expect_equal(dim(got[[1]]), c(4L, 3L))
+  expect_null(dimnames(got[[1]]))
+  expect_equal(got[[1]], closed_form(e$t_s), tolerance = 1e-7)
+})
+
+test_that("the two variants differ where the Part says they do", {
+  # Derivative inhibition: a control of 1 in the species' own row freezes
+  # it; input inhibition: a control of 1 on the input turns the input off.
+  e <- base_experiment(y0 = c(1, 0.3, 0.8), u = c(1, 1, 0))
+  got <- sim(base_model(), list(e), base_options(), "OBS_CVODES_ODE")[[1]]
+  if (durvo_variant == "input_inhibition") {
+    expect_equal(got[, 2], 0.3 * exp(-2 * e$t_s), tolerance = 1e-7)
+    expect_equal(got[, 3], 0.8 * exp(-0.5 * e$t_s), tolerance = 1e-7)
+  } else {
+    expect_equal(got[, 2], rep(0.3, 4), tolerance = 1e-12)
+    expect_equal(got[, 3], rep(0.8, 4), tolerance = 1e-12)
+  }
+  # The first output time equals t_0: the first row is y0 exactly.
+  expect_identical(got[1, ], c(1, 0.3, 0.8))
+})
+
+test_that("the LSQ value is the sum of squared differences, NaN data left out", {
+  e <- base_experiment()
+  exact <- closed_form(e$t_s)
+  offsets <- matrix(c(0.1, -0.2, 0.3, 0, 0.05, 0, 0, -0.1, 0.2, 0.1, 0, 0.4), 4, 3)
+  e$exp_data <- exact + offsets
+  lsq <- sim(base_model(), list(e), base_options())
+  expect_type(lsq, "double")
+  expect_length(lsq, 1)
+  expect_equal(lsq, sum(offsets^2), tolerance = 1e-6)
+
+  e$exp_data[2, 1] <- NaN
+  e$exp_data[4, 3] <- NA
+  expect_equal(sim(base_model(), list(e), base_options()),
+               sum(offsets^2) - offsets[2, 1]^2 - offsets[4, 3]^2, tolerance = 1e-6)
+
+  e$exp_data[] <- NaN
+  expect_identical(sim(base_model(), list(e), base_options()), 0)
+})
+
+test_that("the LSQ value equals the sum over the observables list, experiment by experiment", {
+  experiments <- list(
+    base_experiment(exp_data = matrix(seq(0.1, 1.2, by = 0.1), 4, 3)),
+    base_experiment(n_observables = 2L, index_observables = c(3L, 2L), t_s = c(0.25, 3),
+                    exp_data = matrix(c(0.5, 0.1, 0.9, 0.2), 2, 2), y0 = c(1, 0.7, 0.1)))
+  observed <- sim(base_model(), experiments, base_options(), "OBS_CVODES_ODE")
+  lsq <- sim(base_model(), experiments, base_options())
+  expected <- sum(sapply(seq_along(experiments), function(i)
+    sum((observed[[i]] - experiments[[i]]$exp_data)^2)))
+  expect_equal(lsq, expected, tolerance = 1e-12)
+})
+
+test_that("a failed simulation makes the LSQ value Inf, whatever the other experiments give", {
+  ok <- base_experiment(exp_data = closed_form(c(0, 0.5, 1, 2)))
+  failing <- base_experiment(t_s = c(0, 50, 100))
+  failing$exp_data <- matrix(0, 3, 3)
+  opts <- base_options(max_num_steps = 3L)
+  expect_identical(sim(base_model(), list(ok, failing, ok), opts), Inf)
+  expect_identical(sim(base_model(), list(failing), opts), Inf)
+  # The observables of a failed experiment: the times reached, then NaN.
+  got <- sim(base_model(), list(failing), opts, "OBS_CVODES_ODE")[[1]]
+  expect_identical(got[1, ], c(1, 0, 0.8))
+  expect_true(all(is.nan(got[3, ])))
+  # Without the step limit the same experiment succeeds.
+  expect_lt(sim(base_model(), list(failing), base_options()), Inf)
+})
+
+test_that("the observables list keeps experiment order and each experiment's shape", {
+  experiments <- list(
+    base_experiment(y0 = c(1, 0.1, 0.2)),
+    base_experiment(n_observables = 2L, index_observables = c(3L, 1L), y0 = c(1, 0.3, 0.4),
+                    t_s = c(0, 0.1, 0.2, 0.3, 0.4), exp_data = matrix(0, 5, 2)),
+    base_experiment(n_observables = 0L, index_observables = integer(0), y0 = c(1, 0.5, 0.6),
+                    t_s = c(0, 1), exp_data = numeric(0)))
+  got <- sim(base_model(nthreads = 2L), experiments, base_options(), "OBS_CVODES_ODE")
+  expect_length(got, 3)
+  expect_null(names(got))
+  expect_equal(lapply(got, dim), list(c(4L, 3L), c(5L, 2L), c(2L, 0L)))
+  expect_identical(got[[1]][1, ], c(1, 0.1, 0.2))
+  expect_identical(got[[2]][1, ], c(0.4, 1))
+  expect_equal(got[[2]][, 1], closed_form(experiments[[2]]$t_s, y0 = c(1, 0.3, 0.4))[, 3],
+               tolerance = 1e-7)
+})
+
+test_that("the value does not depend on the number of threads", {
+  experiments <- lapply(1:9, function(i)
+    base_experiment(y0 = c(1, i / 10, 1 - i / 10), u = c(i / 20, 1 - i / 20, 0),
+                    exp_data = matrix(i / 7, 4, 3)))
+  one <- sim(base_model(nthreads = 1L), experiments, base_options())
+  for (threads in c(0L, 2L, 8L))
+    expect_identical(sim(base_model(nthreads = threads), experiments, base_options()), one)
+})
+
+test_that("the options reach the integrator", {
+  e <- base_experiment(t_s = c(0, 1, 2, 3))
+  e$exp_data <- closed_form(e$t_s)
+  loose <- sim(base_model(), list(e), base_options(rtol = 1e-3, atol = 1e-3))
+  tight <- sim(base_model(), list(e), base_options())
+  expect_gt(loose, tight)
+  expect_identical(sim(base_model(), list(e), base_options(max_step_size = 1e-3,
+                                                            max_num_steps = 100L)), Inf)
+})
