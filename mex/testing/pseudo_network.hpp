@@ -58,8 +58,7 @@ inline constexpr std::array<State, 26> kStates = {{
 
 // Truth table of a state in ascending row order (first input most
 // significant), given the value of multilinearOr3 over its three weights.
-inline std::array<double, 4> truth_table(const State &state, const double *pars,
-                                         double or_value) {
+inline std::array<double, 4> truth_table(const State &state, const double *pars, double or_value) {
   if (state.n_inputs == 1) {
     const double w = pars[state.weights[0]];
     if (state.inputs[0].negated) return {w, 0.0, 0.0, 0.0};

@@ -30,7 +30,8 @@ int runtime_result = 0;
 extern "C" int run_mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[],
                                CVRhsFn rhs, DURVO_obs_fn obs_function,
                                DURVO_obs_fn sens_obs_function, DURVO_y_at_tcon_fn y_at_tcon) {
-  runtime_calls.push_back({nlhs, plhs, nrhs, prhs, rhs, obs_function, sens_obs_function, y_at_tcon});
+  runtime_calls.push_back(
+      {nlhs, plhs, nrhs, prhs, rhs, obs_function, sens_obs_function, y_at_tcon});
   return runtime_result;
 }
 
@@ -50,8 +51,10 @@ TEST(MexEntry, HandsEveryCallThroughOnceWithTheFourCallbacks) {
     int result;  // whatever the runtime returns is ignored
   };
   const Case cases[] = {
-      {0, nullptr, 0, nullptr, 0},  {1, outputs, 2, inputs, 1},
-      {3, outputs, 0, inputs, -7},  {0, outputs, 2, nullptr, 0},
+      {0, nullptr, 0, nullptr, 0},
+      {1, outputs, 2, inputs, 1},
+      {3, outputs, 0, inputs, -7},
+      {0, outputs, 2, nullptr, 0},
       {-1, nullptr, INT_MAX, inputs, INT_MIN},
   };
   for (const Case &c : cases) {

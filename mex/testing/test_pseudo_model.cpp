@@ -24,9 +24,10 @@ void reference_rhs(double t, const double *y, const DURVO_model &model, double *
     double h[2] = {0.0, 0.0};
     for (int m = 0; m < state.n_inputs; ++m) {
       const auto &in = state.inputs[m];
-      const double level = in.from_control ? ((t - model.tcon_start) * model.u_slope[in.source][j]) +
-                                                 model.u[in.source][j]
-                                           : y[in.source];
+      const double level =
+          in.from_control
+              ? ((t - model.tcon_start) * model.u_slope[in.source][j]) + model.u[in.source][j]
+              : y[in.source];
       h[m] = activation(level, p[in.n], p[in.k]);
     }
     const double or_value =
@@ -112,7 +113,8 @@ TEST_F(GeneratedModel, InhibitorFactorScalesEachDerivative) {
   for (int r = 2; r < PSEUDO_N_CONTROLS; ++r) slope(r) = 0.0;
   u(2 + 17) = 1.0;
   evaluate(t);
-  for (int i = 0; i < PSEUDO_N_STATES; ++i) EXPECT_EQ(ydot()[i], i == 17 ? 0.0 : uninhibited[i]) << i;
+  for (int i = 0; i < PSEUDO_N_STATES; ++i)
+    EXPECT_EQ(ydot()[i], i == 17 ? 0.0 : uninhibited[i]) << i;
 }
 
 // With n = 2 and k = 1 the activations of levels 0 and 1 are exactly 0 and 1,
@@ -171,8 +173,8 @@ TEST_F(ExactTargets, TwoInputStates) {
     y()[c.second_source] = c.second_level;
     evaluate(kStart);
     const double targets[] = {0.0, w(c.state, 0), w(c.state, 1), or_weights(c.state)};
-    SCOPED_TRACE(::testing::Message() << "state " << c.state << " inputs " << c.first_level
-                                      << ", " << c.second_level);
+    SCOPED_TRACE(::testing::Message()
+                 << "state " << c.state << " inputs " << c.first_level << ", " << c.second_level);
     expect_target(c.state, targets[c.expected]);
   }
 }
@@ -261,11 +263,14 @@ TEST(MultilinearOr3, SumsEightRowsLeftToRight) {
   std::uniform_real_distribution<double> draw(0.0, 1.0);
   for (int trial = 0; trial < 1000; ++trial) {
     const double a = draw(random), b = draw(random), c = draw(random);
-    const double terms[8] = {
-        (((1.0 - a) * 0.0) * (1.0 - b)) * (1.0 - c), ((1.0 - a) * (1.0 - b)) * c,
-        ((1.0 - a) * b) * (1.0 - c),                 ((1.0 - a) * b) * c,
-        (a * (1.0 - b)) * (1.0 - c),                 (a * (1.0 - b)) * c,
-        (a * b) * (1.0 - c),                         (a * b) * c};
+    const double terms[8] = {(((1.0 - a) * 0.0) * (1.0 - b)) * (1.0 - c),
+                             ((1.0 - a) * (1.0 - b)) * c,
+                             ((1.0 - a) * b) * (1.0 - c),
+                             ((1.0 - a) * b) * c,
+                             (a * (1.0 - b)) * (1.0 - c),
+                             (a * (1.0 - b)) * c,
+                             (a * b) * (1.0 - c),
+                             (a * b) * c};
     double sum = terms[0];
     for (int r = 1; r < 8; ++r) sum += terms[r];
     ASSERT_TRUE(same_bits(multilinearOr3(a, b, c), sum)) << a << " " << b << " " << c;

@@ -1,0 +1,38 @@
+# Test layer: the 32-bit plug-in exports mexFunction only and imports
+# run_mexFunction from libSharedDURVO.dll in its import table (bound when it
+# is loaded), besides the system's own DLLs. Arguments: OBJDUMP, PLUGIN.
+execute_process(COMMAND "${OBJDUMP}" -p "${PLUGIN}" RESULT_VARIABLE result
+                OUTPUT_VARIABLE dump ERROR_VARIABLE error)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cannot read ${PLUGIN}: ${error}")
+endif()
+
+string(FIND "${dump}" "[Ordinal/Name Pointer] Table" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "no export table in ${PLUGIN}")
+endif()
+string(SUBSTRING "${dump}" ${at} -1 export_names)
+string(REGEX REPLACE "\n\n.*" "" export_names "${export_names}")
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_][A-Za-z0-9_@]*" exports "${export_names}")
+if(NOT exports STREQUAL "[   0] mexFunction")
+  message(FATAL_ERROR "exports are not just mexFunction: ${exports}")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" dlls "${dump}")
+string(TOLOWER "${dlls}" dlls)
+foreach(dll IN LISTS dlls)
+  if(NOT dll MATCHES "^dll name: (libshareddurvo|kernel32|msvcrt)\\.dll$")
+    message(FATAL_ERROR "unexpected import: ${dll}")
+  endif()
+endforeach()
+if(NOT dlls MATCHES "libshareddurvo\\.dll")
+  message(FATAL_ERROR "no import from libSharedDURVO.dll")
+endif()
+string(REGEX MATCH "DLL Name: libSharedDURVO\\.dll\n[^\n]*\n[^\n]*run_mexFunction" binding "${dump}")
+if(binding STREQUAL "")
+  message(FATAL_ERROR "run_mexFunction is not imported from libSharedDURVO.dll:\n${dump}")
+endif()
+string(REGEX MATCH "Entry d [0-9a-f]+ [0-9a-f]+ Delay Import Directory" delay "${dump}")
+if(NOT delay MATCHES "^Entry d 0+ 0+ ")
+  message(FATAL_ERROR "the runtime must be bound at load time, not delay-loaded")
+endif()
