@@ -278,6 +278,25 @@ TEST(Driver, FailurePartWayKeepsEarlierColumnsAndLeavesLaterOnes) {
   EXPECT_TRUE(std::isnan(fresh->sim_states[0][2]));
 }
 
+// Messages are off from the tolerances on: a bad tolerance is still reported
+// by CVODES, a failing integration is silent.
+TEST(Driver, SolverMessagesStopAfterTheTolerances) {
+  ModelPtr bad_tolerance = clock_model(0.0, {}, {0.0, 1.0});
+  bad_tolerance->rtol = -1.0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(simulate_durvo_model(bad_tolerance.get()), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(bad_tolerance->stats->flag, CV_ILL_INPUT);
+
+  ModelPtr too_few_steps = clock_model(0.0, {}, {0.0, 1000.0});
+  too_few_steps->rhs = cosine_rhs;
+  too_few_steps->max_num_steps = 10;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(simulate_durvo_model(too_few_steps.get()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(too_few_steps->stats->flag, CV_TOO_MUCH_WORK);
+}
+
 // After the restart at the first of two equal switching times the stop time
 // is the time the integrator stands at, which CVODES refuses.
 TEST(Driver, EqualSwitchingTimesFailTheRun) {
