@@ -1,16 +1,16 @@
 // The integration driver: one experiment through CVODES, restarting at the
 // control switching times it passes, with the run's outcome recorded in the
 // record's statistics.
-#include <cmath>
-#include <cstdlib>
-#include <memory>
-#include <type_traits>
-
 #include <cvodes/cvodes.h>
 #include <nvector/nvector_serial.h>
 #include <sundials/sundials_context.h>
 #include <sunlinsol/sunlinsol_dense.h>
 #include <sunmatrix/sunmatrix_dense.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <type_traits>
 
 #include "durvo/model.h"
 
@@ -123,7 +123,8 @@ using ContextHolder = std::unique_ptr<std::remove_pointer_t<SUNContext>, Context
 using VectorHolder = std::unique_ptr<std::remove_pointer_t<N_Vector>, VectorFree>;
 using SolverMemory = std::unique_ptr<void, SolverMemoryFree>;
 using MatrixHolder = std::unique_ptr<std::remove_pointer_t<SUNMatrix>, MatrixFree>;
-using LinearSolverHolder = std::unique_ptr<std::remove_pointer_t<SUNLinearSolver>, LinearSolverFree>;
+using LinearSolverHolder =
+    std::unique_ptr<std::remove_pointer_t<SUNLinearSolver>, LinearSolverFree>;
 using IndexList = std::unique_ptr<int, HeapFree>;
 
 class VectorArray {

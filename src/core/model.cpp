@@ -1,6 +1,8 @@
 // The experiment record and its run-statistics record: creation with
 // defaults, release, and a compile-time check that the layout keeps the
 // declared field order shared with outside callers.
+#include "durvo/model.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -8,16 +10,15 @@
 #include <limits>
 #include <type_traits>
 
-#include "durvo/model.h"
-
 namespace {
 
 // The field order of both records is part of their contract with C callers
 // and an outside 32-bit runtime; a reordered or retyped field must not build.
 #define DURVO_FIELD(record, field, type) \
   static_assert(std::is_same<decltype(record::field), type>::value, #field " has the wrong type")
-#define DURVO_BEFORE(record, first, second) \
-  static_assert(offsetof(record, first) < offsetof(record, second), #first " must precede " #second)
+#define DURVO_BEFORE(record, first, second)                                         \
+  static_assert(offsetof(record, first) < offsetof(record, second), #first " must " \
+                                                                           "precede " #second)
 
 static_assert(std::is_standard_layout<DURVO_model>::value, "DURVO_model must stay a C record");
 static_assert(std::is_standard_layout<DURVO_model_stats>::value,

@@ -1,13 +1,12 @@
 // The integration driver: sampling, restarts at switching times, failures
 // part-way, sensitivities and the statistics a run leaves.
+#include <gtest/gtest.h>
+#include <sunmatrix/sunmatrix_dense.h>
+
 #include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include <sunmatrix/sunmatrix_dense.h>
 
 #include "core_models.hpp"
 
@@ -158,7 +157,7 @@ struct SwitchingCase {
   double t_0;
   std::vector<double> t_con;
   std::vector<double> t_s;
-  std::vector<double> hook_times;  // restart points, in order
+  std::vector<double> hook_times;                 // restart points, in order
   std::vector<std::pair<int, double>> intervals;  // as the rhs sees them
   int final_tcon_index;
   double final_tcon_start;
@@ -167,10 +166,22 @@ struct SwitchingCase {
 TEST(Driver, RestartSequenceFollowsTheSwitchingTimes) {
   const SwitchingCase cases[] = {
       {"switch at 0, 5, 10", 0.0, {0, 5, 10}, range(0, 10), {5}, {{0, 0.0}, {1, 5.0}}, 1, 5.0},
-      {"first switch after t_0", 0.0, {2, 6, 10}, range(0, 10), {2, 6},
-       {{-1, 0.0}, {0, 2.0}, {1, 6.0}}, 1, 6.0},
-      {"two restarts in one output step", 0.0, {0, 1, 2, 3}, {0, 3}, {1, 2},
-       {{0, 0.0}, {1, 1.0}, {2, 2.0}}, 2, 2.0},
+      {"first switch after t_0",
+       0.0,
+       {2, 6, 10},
+       range(0, 10),
+       {2, 6},
+       {{-1, 0.0}, {0, 2.0}, {1, 6.0}},
+       1,
+       6.0},
+      {"two restarts in one output step",
+       0.0,
+       {0, 1, 2, 3},
+       {0, 3},
+       {1, 2},
+       {{0, 0.0}, {1, 1.0}, {2, 2.0}},
+       2,
+       2.0},
       {"t_0 after the last switch", 2.5, {0, 1, 2}, {2.5, 3, 4}, {}, {{1, 1.0}}, 1, 1.0},
       {"one switching time", 4.0, {3}, {4, 5, 6}, {}, {{-1, 4.0}}, -1, 4.0},
       {"no switching time", 0.5, {}, {1, 2}, {}, {{-2, 0.5}}, -2, 0.5},
@@ -435,8 +446,8 @@ TEST(Driver, StatisticsAfterRestarts) {
   EXPECT_EQ(stats.num_rhs_evals, observed.nominal_calls_by_index[2 + 2]);
   EXPECT_GT(stats.num_steps, 0);
   EXPECT_GT(stats.num_nonlin_solv_iters, 0);
-  for (long counter : {stats.num_lin_solv_setups, stats.num_nonlin_solv_conv_fails,
-                       stats.num_err_test_fails})
+  for (long counter :
+       {stats.num_lin_solv_setups, stats.num_nonlin_solv_conv_fails, stats.num_err_test_fails})
     EXPECT_GE(counter, 0);
   // Sensitivity counters: the whole run. Every rhs call with a perturbed
   // parameter is one of CVODES's sensitivity difference quotients.

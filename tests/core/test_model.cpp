@@ -1,9 +1,9 @@
 // Creation and release of the experiment record and its statistics record.
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 #include "core_models.hpp"
 
@@ -110,10 +110,9 @@ TEST(ModelRecord, UnsetFieldsStartNeutral) {
   EXPECT_EQ(stats.sens_on, 0);
   for (long counter : {stats.num_steps, stats.num_rhs_evals, stats.num_lin_solv_setups,
                        stats.num_nonlin_solv_iters, stats.num_nonlin_solv_conv_fails,
-                       stats.num_err_test_fails, stats.sens_num_rhs_evals,
-                       stats.num_rhs_evals_sens, stats.sens_num_lin_solv_setups,
-                       stats.sens_num_nonlin_solv_iters, stats.sens_num_nonlin_solv_conv_fails,
-                       stats.sens_num_err_test_fails})
+                       stats.num_err_test_fails, stats.sens_num_rhs_evals, stats.num_rhs_evals_sens,
+                       stats.sens_num_lin_solv_setups, stats.sens_num_nonlin_solv_iters,
+                       stats.sens_num_nonlin_solv_conv_fails, stats.sens_num_err_test_fails})
     EXPECT_EQ(counter, 0);
   EXPECT_EQ(stats.n_extra, 0);
   EXPECT_EQ(stats.extra, nullptr);
@@ -161,7 +160,8 @@ TEST(ModelRecord, StatisticsReleaseTheirExtraBlock) {
   model->stats->extra = static_cast<double *>(std::calloc(3, sizeof(double)));
   model.reset();  // a leak or a double free shows in the sanitizer tree
 
-  DURVO_model_stats *alone = static_cast<DURVO_model_stats *>(std::calloc(1, sizeof(DURVO_model_stats)));
+  DURVO_model_stats *alone =
+      static_cast<DURVO_model_stats *>(std::calloc(1, sizeof(DURVO_model_stats)));
   free_DURVO_model_stats(alone);
   SUCCEED();
 }

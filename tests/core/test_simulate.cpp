@@ -1,10 +1,10 @@
 // Experiment simulation: observables, observable sensitivities and the
 // experiment's own least-squares score.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core_models.hpp"
 

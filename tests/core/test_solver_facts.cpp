@@ -1,15 +1,14 @@
 // The CVODES behaviour that the integration driver is built on, checked on
 // the linked SUNDIALS release.
-#include <cmath>
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include <cvodes/cvodes.h>
+#include <gtest/gtest.h>
 #include <nvector/nvector_serial.h>
 #include <sundials/sundials_context.h>
 #include <sunlinsol/sunlinsol_dense.h>
 #include <sunmatrix/sunmatrix_dense.h>
+
+#include <cmath>
+#include <string>
 
 namespace {
 
