@@ -38,6 +38,10 @@ extern "C" int durvoRHS(realtype t, N_Vector y_vector, N_Vector ydot_vector, voi
   const int j = model->tcon_index;
   const double *y = NV_DATA_S(y_vector);
   double *ydot = NV_DATA_S(ydot_vector);
+  /* Before the first switching time, or without switching times, no control
+   * column is in force; fail the integration rather than read before the
+   * rows. */
+  if (j < 0) return -1;
 
   /* stimuli */
   const double c0 = ((t - t_start) * u_slope[0][j]) + u[0][j];

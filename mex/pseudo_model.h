@@ -17,6 +17,8 @@ extern "C" {
 #define PSEUDO_N_PARS 120
 #define PSEUDO_N_CONTROLS 28
 
+/* Writes ydot[0] to ydot[25] and returns 0; returns -1 and writes nothing
+ * when the record's tcon_index names no column (negative). */
 int durvoRHS(realtype t, N_Vector y, N_Vector ydot, void *user_data);
 double multilinearOr3(double a, double b, double c);
 

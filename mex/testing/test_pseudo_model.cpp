@@ -250,6 +250,19 @@ TEST_F(GeneratedModel, NonFiniteValuesPassIntoYdot) {
   EXPECT_TRUE(std::isnan(ydot()[11]));
 }
 
+// tcon_index is -1 before the first switching time and -2 without any:
+// there is no column to read, and the integration must fail.
+TEST_F(GeneratedModel, RefusesARecordOutsideEveryControlInterval) {
+  std::mt19937 random(19);
+  randomise(random);
+  for (int index : {-1, -2}) {
+    N_VConst(0.25, ydot_vector_);
+    model_.tcon_index = index;
+    EXPECT_LT(durvoRHS(kStart, y_vector_, ydot_vector_, &model_), 0) << index;
+    for (int i = 0; i < PSEUDO_N_STATES; ++i) EXPECT_EQ(ydot()[i], 0.25) << i;
+  }
+}
+
 TEST(MultilinearOr3, BooleanCornersAreTheirOr) {
   for (int row = 0; row < 8; ++row) {
     const double a = (row >> 2) & 1, b = (row >> 1) & 1, c = row & 1;
