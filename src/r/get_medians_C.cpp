@@ -2,6 +2,7 @@
 #include <Rinternals.h>
 
 #include "durvo/r_entries.h"
+#include "quick_select.hpp"
 #include "summary_checks.hpp"
 
 namespace {
@@ -32,34 +33,6 @@ bool check_median_input(SEXP sims, SEXP n_rows, SEXP n_cols, SEXP n_sims, SEXP n
 }  // namespace
 
 extern "C" {
-
-double quick_select(int rank, double *values, int count) {
-  int left = 0;
-  int right = count - 1;
-  while (left < right) {
-    const double pivot = values[rank];
-    values[rank] = values[right];
-    values[right] = pivot;
-    int store = left;
-    for (int i = left; i < right; ++i) {
-      if (values[i] < pivot) {
-        const double swap = values[i];
-        values[i] = values[store];
-        values[store] = swap;
-        ++store;
-      }
-    }
-    values[right] = values[store];
-    values[store] = pivot;
-    if (store == rank) break;
-    if (rank < store) {
-      right = store - 1;
-    } else {
-      left = store + 1;
-    }
-  }
-  return values[rank];
-}
 
 SEXP get_medians_C(SEXP sims, SEXP n_rows, SEXP n_cols, SEXP n_sims, SEXP n_exps) {
   MedianShape shape{};
