@@ -61,11 +61,11 @@ inline std::vector<double> random_logic_network(int n_species, std::uint32_t see
 // 0.1, at a level in [0.5, 1). Every species is observed; the data are
 // uniform in [0, 1).
 struct RandomExperiment {
-  std::vector<double> y0;          // n_species
-  std::vector<double> t_s;         // n_times
-  std::vector<double> t_con;       // 2 switching times
-  std::vector<double> u;           // n_species, the single interval's values
-  std::vector<double> exp_data;    // observable-major: [o * n_times + t]
+  std::vector<double> y0;        // n_species
+  std::vector<double> t_s;       // n_times
+  std::vector<double> t_con;     // 2 switching times
+  std::vector<double> u;         // n_species, the single interval's values
+  std::vector<double> exp_data;  // observable-major: [o * n_times + t]
 };
 
 inline RandomExperiment random_experiment(int n_species, int n_times, std::uint32_t seed) {

@@ -125,9 +125,10 @@ int main(int argc, char **argv) {
   std::vector<DURVO_model *> models;
   ProblemPtr problem = build_problem(models);
 
-  std::printf("eval_DURVO_problem_LSQ: %d experiments, %d species (1-3 inputs), %d output times, "
-              "seed %" PRIu32 "\n",
-              kExperiments, kSpecies, kTimes, kSeed);
+  std::printf(
+      "eval_DURVO_problem_LSQ: %d experiments, %d species (1-3 inputs), %d output times, "
+      "seed %" PRIu32 "\n",
+      kExperiments, kSpecies, kTimes, kSeed);
   const int team_sizes[] = {1, 2, 4, 8};
   double single = 0.0;
   double first_value = 0.0;
@@ -174,10 +175,11 @@ int main(int argc, char **argv) {
   std::printf("  one thread, %d evaluations: %.1f us per experiment, %.1f CVode calls each\n",
               evaluations, total * 1e-3 / (evaluations * kExperiments),
               static_cast<double>(cvode_calls.load()) / (evaluations * kExperiments));
-  std::printf("  outside CVode: %.2f%% of the driver's time (set-up and release), "
-              "%.2f%% of the whole evaluation\n",
-              100.0 * (in_driver - in_cvode) / in_driver,
-              100.0 * (static_cast<double>(total) - in_cvode) / static_cast<double>(total));
+  std::printf(
+      "  outside CVode: %.2f%% of the driver's time (set-up and release), "
+      "%.2f%% of the whole evaluation\n",
+      100.0 * (in_driver - in_cvode) / in_driver,
+      100.0 * (static_cast<double>(total) - in_cvode) / static_cast<double>(total));
 #endif
   return first_value < DBL_MAX ? 0 : 1;
 }

@@ -1,9 +1,9 @@
 // The problem record over all experiments, the decision-vector scatter, the
 // callback setters and the store of failed-run statistics.
+#include "durvo/problem.h"
+
 #include <cfloat>
 #include <cstdlib>
-
-#include "durvo/problem.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 // The parallel objectives: the value is independent of the team size, the
 // skip rules, and what a failed experiment does to the least-squares sum.
+#include <gtest/gtest.h>
+#include <omp.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -7,9 +10,6 @@
 #include <limits>
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <omp.h>
 
 #include "core_models.hpp"
 #include "durvo/problem.h"
@@ -197,8 +197,8 @@ TEST(Objectives, FailedExperimentGivesTheFailureValue) {
   struct Case {
     const char *what;
     std::vector<int> failing;
-    int nan_experiment;     // observable NaN at a point with data; -1: none
-    double big_data;        // data of experiment 2's last point (observable 0)
+    int nan_experiment;  // observable NaN at a point with data; -1: none
+    double big_data;     // data of experiment 2's last point (observable 0)
     double expected;
   };
   const Case cases[] = {

@@ -1,11 +1,11 @@
 // The problem record: gathering at creation, the decision-vector scatter, the
 // callback setters and the failed-run store.
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core_models.hpp"
 #include "durvo/problem.h"
@@ -31,8 +31,8 @@ struct Experiments {
 
 DURVO_model *new_model(int n_states, int n_observables, int n_pars, int n_opt_pars, int n_times,
                        int n_opt_ics) {
-  return allocate_DURVO_model(n_states, n_observables, n_pars, n_opt_pars, n_times, n_opt_ics, 0,
-                              0, 0);
+  return allocate_DURVO_model(n_states, n_observables, n_pars, n_opt_pars, n_times, n_opt_ics, 0, 0,
+                              0);
 }
 
 // Three experiments sharing two optimised parameters, with 1, 0 and 2

@@ -1,8 +1,8 @@
 // The exported durvoRHS of one library variant: built once per variant with
 // DURVO_TEST_VARIANT naming the variant its durvoRHS must be.
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "logic_rhs.hpp"
 #include "logic_rhs_fixture.hpp"
@@ -10,16 +10,16 @@
 namespace {
 
 constexpr durvo::Inhibition kVariant = durvo::Inhibition::DURVO_TEST_VARIANT;
-constexpr durvo::Inhibition kOtherVariant = kVariant == durvo::Inhibition::input
-                                                ? durvo::Inhibition::derivative
-                                                : durvo::Inhibition::input;
+constexpr durvo::Inhibition kOtherVariant =
+    kVariant == durvo::Inhibition::input ? durvo::Inhibition::derivative : durvo::Inhibition::input;
 
 // Controls on both an input species and the species itself, so the two
 // variants give different derivatives.
 TEST(DurvoRhsExport, IsThisBuildsVariantAndIgnoresTime) {
   std::vector<double> pars;
   durvo_test::append_block(pars, 0, {}, {}, 1.5);
-  durvo_test::append_block(pars, 2, {{0, 0.4, 2.0}, {INPUT_ON, 0.0, 0.0}}, {0.1, 0.3, 0.6, 0.9}, 2.0);
+  durvo_test::append_block(pars, 2, {{0, 0.4, 2.0}, {INPUT_ON, 0.0, 0.0}}, {0.1, 0.3, 0.6, 0.9},
+                           2.0);
   durvo_test::LogicRhsRecord record(pars, {0.6, 0.2}, {0.3, 0.4});
 
   ASSERT_EQ(durvo::logic_rhs<kVariant>(record.y(), record.ydot(), record.model()), 0);
@@ -31,7 +31,8 @@ TEST(DurvoRhsExport, IsThisBuildsVariantAndIgnoresTime) {
     record.fill_derivatives(-1.0);
     EXPECT_EQ(durvoRHS(t, record.y(), record.ydot(), record.model()), 0);
     for (int s = 0; s < 2; ++s) {
-      EXPECT_TRUE(durvo_test::same_bits(record.derivative(s), expected[s])) << "t " << t << ", s " << s;
+      EXPECT_TRUE(durvo_test::same_bits(record.derivative(s), expected[s]))
+          << "t " << t << ", s " << s;
     }
   }
 }

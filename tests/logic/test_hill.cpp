@@ -1,9 +1,9 @@
 // Hill transforms and the logic model's hooks.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "durvo/logic.h"
 #include "logic_rhs_fixture.hpp"

@@ -1,14 +1,14 @@
 // Logic models integrated end to end (problem, parallel objective, CVODES
 // driver, both right-hand-side variants and the hooks), checked against
 // answers known in closed form.
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "durvo/logic.h"
 #include "durvo/problem.h"
@@ -75,8 +75,13 @@ std::vector<ModelCase> model_cases() {
     // A constant input at its threshold gives activation (k^n + 1) / 2; the
     // species then relaxes to T0 (1 - a) + T1 a.
     for (const Inhibition variant : {Inhibition::input, Inhibition::derivative}) {
-      ModelCase c{variant == Inhibition::input ? "constant_input_input" : "constant_input_derivative",
-                  variant, {}, {0.4, 0.0}, {0.0, 0.0}, nullptr};
+      ModelCase c{
+          variant == Inhibition::input ? "constant_input_input" : "constant_input_derivative",
+          variant,
+          {},
+          {0.4, 0.0},
+          {0.0, 0.0},
+          nullptr};
       append_block(c.pars, 0, {}, {}, 0.0);  // stays put in both variants
       append_block(c.pars, 1, {{0, 0.4, 2.0}}, {0.2, 0.9}, 1.1);
       const double a = (std::pow(0.4, 2.0) + 1.0) * 0.5;
@@ -142,9 +147,10 @@ TEST_P(LogicModels, MatchClosedForm) {
   std::vector<DURVO_model *> models;
   for (int i = 0; i < 4; ++i) models.push_back(make_experiment(c, i));
   std::unique_ptr<DURVO_problem, ProblemFree> problem(allocate_DURVO_problem(4, models.data()));
-  set_DURVO_problem_rhs(problem.get(),
-                        c.variant == Inhibition::input ? input_inhibition_rhs : derivative_inhibition_rhs,
-                        durvo_Y_at_tcon);
+  set_DURVO_problem_rhs(
+      problem.get(),
+      c.variant == Inhibition::input ? input_inhibition_rhs : derivative_inhibition_rhs,
+      durvo_Y_at_tcon);
   set_DURVO_problem_obs_function(problem.get(), durvoRHS_get_OBS, durvoRHS_get_sens_OBS);
   problem->nthreads = 4;
   const double value = eval_DURVO_problem_LSQ(problem.get());

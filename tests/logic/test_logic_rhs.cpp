@@ -1,12 +1,12 @@
 // The logic right-hand side in both variants, called through the template so
 // that one run covers the two library builds.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "logic_rhs.hpp"
 #include "logic_rhs_fixture.hpp"
@@ -117,7 +117,8 @@ std::vector<BlockCase> block_cases() {
   {
     // Truncated codes: 2.9 declares two inputs, -1.5 is INPUT_ON, -0.5 is
     // state 0; 0.7, -0.9 and -3 declare none and make two-entry blocks.
-    BlockCase c{"truncated_counts_and_indices", {}, {0.6, 0.2, 0.9, 0.4, 0.7}, {0.1, 0.2, 0.3, 0.4, 0.5}};
+    BlockCase c{
+        "truncated_counts_and_indices", {}, {0.6, 0.2, 0.9, 0.4, 0.7}, {0.1, 0.2, 0.3, 0.4, 0.5}};
     append_block(c.pars, 0.7, {}, {}, 1.25);
     append_block(c.pars, 2.9, {{-1.5, 0.3, 2.0}, {-0.5, 0.45, 1.5}}, {0.0, 0.25, 0.5, 1.0}, 1.7);
     append_block(c.pars, -0.9, {}, {}, 0.5);
@@ -153,7 +154,8 @@ std::vector<BlockCase> block_cases() {
     append_block(c.pars, 0, {}, {}, 1.0);
     append_block(c.pars, 0, {}, {}, 1.0);
     std::vector<LogicInput> inputs;
-    for (int j = 0; j < 10; ++j) inputs.push_back({static_cast<double>(j % 2), 0.2 + 0.05 * j, 1.0 + 0.3 * j});
+    for (int j = 0; j < 10; ++j)
+      inputs.push_back({static_cast<double>(j % 2), 0.2 + 0.05 * j, 1.0 + 0.3 * j});
     std::vector<double> table;
     for (int i = 0; i < 1024; ++i) table.push_back(std::fmod(i * 0.37, 1.0));
     append_block(c.pars, 10, inputs, table, 1.4);
@@ -170,7 +172,8 @@ TEST_P(LogicRhsBlocks, BothVariantsMatchTheFormulasBitwise) {
   LogicRhsRecord record(c.pars, c.y, c.u);
   const std::vector<double> input = evaluate<Inhibition::input>(record, n);
   const std::vector<double> derivative = evaluate<Inhibition::derivative>(record, n);
-  const std::vector<double> input_expected = reference_derivatives(Inhibition::input, c.pars, c.y, c.u);
+  const std::vector<double> input_expected =
+      reference_derivatives(Inhibition::input, c.pars, c.y, c.u);
   const std::vector<double> derivative_expected =
       reference_derivatives(Inhibition::derivative, c.pars, c.y, c.u);
   for (int s = 0; s < n; ++s) {
@@ -224,7 +227,7 @@ TEST(LogicRhs, ClosedFormsOfSingleBlocks) {
   EXPECT_EQ(derivative[2], 0.875);
   EXPECT_EQ(input[4], a - 0.1);
   EXPECT_EQ(input[5], (1.0 - a) - 0.1);
-  EXPECT_EQ(input[6], 1.0 - 1.5);  // clamped to exactly 1
+  EXPECT_EQ(input[6], 1.0 - 1.5);                           // clamped to exactly 1
   EXPECT_EQ(derivative[6], normHill(1.5, 2.0, 0.5) - 1.5);  // used as it comes
   EXPECT_GT(normHill(1.5, 2.0, 0.5), 1.0);
 }

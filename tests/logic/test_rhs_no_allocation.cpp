@@ -3,11 +3,11 @@
 // global operator new (a GNU-linker feature, so the test is built on Linux
 // only), and the wrappers count every allocation made while the right-hand
 // side runs.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "logic_rhs.hpp"
 #include "logic_rhs_fixture.hpp"
@@ -61,7 +61,8 @@ template <Inhibition variant>
 long allocations_in_rhs(durvo_test::LogicRhsRecord &record) {
   allocations = 0;
   counting = true;
-  for (int call = 0; call < 10; ++call) durvo::logic_rhs<variant>(record.y(), record.ydot(), record.model());
+  for (int call = 0; call < 10; ++call)
+    durvo::logic_rhs<variant>(record.y(), record.ydot(), record.model());
   counting = false;
   return allocations;
 }

@@ -5,13 +5,13 @@
 #ifndef DURVO_TESTS_SUPPORT_LOGIC_RHS_FIXTURE_HPP
 #define DURVO_TESTS_SUPPORT_LOGIC_RHS_FIXTURE_HPP
 
+#include <nvector/nvector_serial.h>
+#include <sundials/sundials_context.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <nvector/nvector_serial.h>
-#include <sundials/sundials_context.h>
 
 #include "durvo/logic.h"
 
