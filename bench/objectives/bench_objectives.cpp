@@ -5,6 +5,7 @@
 //
 // On Linux the link wraps CVode and simulate_durvo_model (--wrap), so the
 // time inside each is measured exactly, per call, without a profiler.
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <chrono>
@@ -31,6 +32,9 @@ long long nanoseconds_since(Clock::time_point start) {
 std::atomic<long long> cvode_nanoseconds{0};
 std::atomic<long long> driver_nanoseconds{0};
 std::atomic<long long> cvode_calls{0};
+// Latest driver time of each experiment, by exp_num; each slot is written by
+// the one thread that runs that experiment.
+long long experiment_nanoseconds[64];
 
 }  // namespace
 
@@ -50,7 +54,9 @@ int __wrap_CVode(void *cvode_mem, realtype tout, N_Vector yout, realtype *tret, 
 int __wrap_simulate_durvo_model(DURVO_model *model) {
   const Clock::time_point start = Clock::now();
   const int result = __real_simulate_durvo_model(model);
-  driver_nanoseconds += nanoseconds_since(start);
+  const long long elapsed = nanoseconds_since(start);
+  driver_nanoseconds += elapsed;
+  if (model->exp_num >= 0 && model->exp_num < 64) experiment_nanoseconds[model->exp_num] = elapsed;
   return result;
 }
 }
@@ -102,11 +108,15 @@ ProblemPtr build_problem(std::vector<DURVO_model *> &models) {
 struct Throughput {
   double experiments_per_second;
   double value;
+  long long wall_nanoseconds;
+  long long experiments;
+  long long driver_nanoseconds;  // summed over the team's threads
 };
 
 Throughput measure(DURVO_problem *problem, int nthreads, double seconds) {
   problem->nthreads = nthreads;
   double value = eval_DURVO_problem_LSQ(problem);  // warm-up
+  driver_nanoseconds = 0;
   int evaluations = 0;
   const Clock::time_point start = Clock::now();
   long long elapsed = 0;
@@ -115,7 +125,8 @@ Throughput measure(DURVO_problem *problem, int nthreads, double seconds) {
     ++evaluations;
     elapsed = nanoseconds_since(start);
   } while (elapsed < static_cast<long long>(seconds * 1e9) || evaluations < 3);
-  return {static_cast<double>(evaluations) * kExperiments / (elapsed * 1e-9), value};
+  return {static_cast<double>(evaluations) * kExperiments / (elapsed * 1e-9), value, elapsed,
+          static_cast<long long>(evaluations) * kExperiments, driver_nanoseconds.load()};
 }
 
 }  // namespace
@@ -140,8 +151,18 @@ int main(int argc, char **argv) {
       first_value = t.value;
     }
     identical = identical && std::memcmp(&t.value, &first_value, sizeof(double)) == 0;
-    std::printf("  nthreads %d: %9.1f experiments/s  speed-up %5.2f\n", nthreads,
+    std::printf("  nthreads %d: %9.1f experiments/s  speed-up %5.2f", nthreads,
                 t.experiments_per_second, t.experiments_per_second / single);
+#if defined(DURVO_BENCH_WRAP_CVODE)
+    // Where a speed-up is lost: an experiment that takes longer on a team
+    // points to contended cores (other load, frequency), a low busy share to
+    // idle threads (imbalance, serial parts).
+    std::printf("  (%.0f us per experiment in the driver, team busy %.1f%%)",
+                t.driver_nanoseconds * 1e-3 / static_cast<double>(t.experiments),
+                100.0 * static_cast<double>(t.driver_nanoseconds) /
+                    (static_cast<double>(nthreads) * static_cast<double>(t.wall_nanoseconds)));
+#endif
+    std::printf("\n");
   }
   std::printf("  LSQ value %.17g, %s for every team size\n", first_value,
               identical ? "bitwise identical" : "NOT identical");
@@ -180,6 +201,31 @@ int main(int argc, char **argv) {
       "%.2f%% of the whole evaluation\n",
       100.0 * (in_driver - in_cvode) / in_driver,
       100.0 * (static_cast<double>(total) - in_cvode) / static_cast<double>(total));
+
+  // The dynamic schedule hands out indices in order, one at a time; replaying
+  // it with the measured one-thread durations gives the busy share that the
+  // spread of the experiments alone allows on a team of each size.
+  long long shortest = experiment_nanoseconds[0];
+  long long longest = experiment_nanoseconds[0];
+  long long sum = 0;
+  for (int i = 0; i < kExperiments; ++i) {
+    shortest = std::min(shortest, experiment_nanoseconds[i]);
+    longest = std::max(longest, experiment_nanoseconds[i]);
+    sum += experiment_nanoseconds[i];
+  }
+  std::printf("  experiment durations: shortest %.0f us, mean %.0f us, longest %.0f us\n",
+              shortest * 1e-3, sum * 1e-3 / kExperiments, longest * 1e-3);
+  for (const int nthreads : team_sizes) {
+    std::vector<long long> free_at(static_cast<std::size_t>(nthreads), 0);
+    for (int i = 0; i < kExperiments; ++i) {
+      auto next = std::min_element(free_at.begin(), free_at.end());
+      *next += experiment_nanoseconds[i];
+    }
+    const long long makespan = *std::max_element(free_at.begin(), free_at.end());
+    std::printf("  schedule replay, nthreads %d: busy %.1f%%, speed-up bound %.2f\n", nthreads,
+                100.0 * static_cast<double>(sum) / (static_cast<double>(nthreads) * makespan),
+                static_cast<double>(sum) / static_cast<double>(makespan));
+  }
 #endif
   return first_value < DBL_MAX ? 0 : 1;
 }
