@@ -1,0 +1,66 @@
+// Linked into bench_velotra.so only: the link wraps eval_DURVO_problem_LSQ,
+// allocate_DURVO_model and free_DURVO_problem (--wrap), so the time a
+// sim_logic_ode call spends in each is measured inside the very call, and R
+// reads it with two .Call entries.
+#include <Rinternals.h>
+
+#include <chrono>
+
+#include "durvo/problem.h"
+
+namespace {
+double evaluation_seconds = 0.0;
+double record_seconds = 0.0;
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+extern "C" {
+
+double __real_eval_DURVO_problem_LSQ(DURVO_problem *problem);
+
+double __wrap_eval_DURVO_problem_LSQ(DURVO_problem *problem) {
+  const double start = now();
+  const double value = __real_eval_DURVO_problem_LSQ(problem);
+  evaluation_seconds += now() - start;
+  return value;
+}
+
+DURVO_model *__real_allocate_DURVO_model(int n_states, int n_observables, int n_pars,
+                                         int n_opt_pars, int n_times, int n_opt_ics, int n_stimuli,
+                                         int n_tcon, int exp_num);
+void __real_free_DURVO_problem(DURVO_problem *problem);
+
+// The records' own allocation and release, which the R layer calls.
+DURVO_model *__wrap_allocate_DURVO_model(int n_states, int n_observables, int n_pars,
+                                         int n_opt_pars, int n_times, int n_opt_ics, int n_stimuli,
+                                         int n_tcon, int exp_num) {
+  const double start = now();
+  DURVO_model *model = __real_allocate_DURVO_model(n_states, n_observables, n_pars, n_opt_pars,
+                                                   n_times, n_opt_ics, n_stimuli, n_tcon, exp_num);
+  record_seconds += now() - start;
+  return model;
+}
+
+void __wrap_free_DURVO_problem(DURVO_problem *problem) {
+  const double start = now();
+  __real_free_DURVO_problem(problem);
+  record_seconds += now() - start;
+}
+
+// The steady clock, in seconds.
+DURVO_EXPORT SEXP bench_r_probe_now(void) { return Rf_ScalarReal(now()); }
+
+// Seconds spent in eval_DURVO_problem_LSQ and in allocating and releasing
+// the records since the last call; resets both.
+DURVO_EXPORT SEXP bench_r_probe_take(void) {
+  SEXP seconds = Rf_allocVector(REALSXP, 2);
+  REAL(seconds)[0] = evaluation_seconds;
+  REAL(seconds)[1] = record_seconds;
+  evaluation_seconds = 0.0;
+  record_seconds = 0.0;
+  return seconds;
+}
+}
