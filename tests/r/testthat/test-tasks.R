@@ -108,3 +108,29 @@ test_that("the options reach the integrator", {
   expect_identical(sim(base_model(), list(e), base_options(max_step_size = 1e-3,
                                                             max_num_steps = 100L)), Inf)
 })
+
+test_that("inputs the checks let through end in a value, never a crash", {
+  # Left to the integrator: it fails them or integrates what it is given.
+  empty <- list(n_observables = 0L, t_s = c(0, 1), t_con = numeric(0),
+                index_observables = integer(0), t_0 = 0, t_f = 1, y0 = numeric(0),
+                u = numeric(0), exp_data = numeric(0))
+  no_states <- list(n_states = 0L, x = numeric(0), n_stimuli = 0L, nthreads = 1L)
+  expect_type(sim(no_states, list(empty), base_options()), "double")
+  expect_equal(dim(sim(no_states, list(empty), base_options(), "OBS_CVODES_ODE")[[1]]), c(2L, 0L))
+  odd <- list(base_experiment(t_s = c(NaN, 1, 2), exp_data = matrix(0, 3, 3)),
+              base_experiment(t_0 = NaN), base_experiment(y0 = c(1, NaN, 0)),
+              base_experiment(t_s = c(2, 1, 0), exp_data = matrix(0, 3, 3)),
+              base_experiment(t_con = c(5, 1)), base_experiment(u = c(NaN, 0, 0)),
+              base_experiment(t_s = c(0, Inf), exp_data = matrix(0, 2, 3)))
+  for (i in seq_along(odd)) {
+    value <- sim(base_model(), odd[i], base_options())
+    expect_true(is.double(value) && length(value) == 1 && !is.na(value), info = i)
+  }
+  expect_identical(sim(base_model(), odd[1:3], base_options()), Inf)
+  # Settings the integrator refuses or reads as "no limit".
+  expect_identical(suppressWarnings(sim(base_model(), list(base_experiment()),
+                                        base_options(rtol = -1))), Inf)
+  reference <- sim(base_model(), list(base_experiment()), base_options())
+  expect_equal(sim(base_model(), list(base_experiment()), base_options(max_step_size = Inf)),
+               reference, tolerance = 1e-6)
+})
