@@ -140,13 +140,16 @@ int main(int argc, char **argv) {
       "eval_DURVO_problem_LSQ: %d experiments, %d species (1-3 inputs), %d output times, "
       "seed %" PRIu32 "\n",
       kExperiments, kSpecies, kTimes, kSeed);
-  const int team_sizes[] = {1, 2, 4, 8};
+  // Further arguments replace the team sizes (for example to profile one).
+  std::vector<int> team_sizes = {1, 2, 4, 8};
+  if (argc > 2) team_sizes.clear();
+  for (int a = 2; a < argc; ++a) team_sizes.push_back(std::atoi(argv[a]));
   double single = 0.0;
   double first_value = 0.0;
   bool identical = true;
   for (const int nthreads : team_sizes) {
     const Throughput t = measure(problem.get(), nthreads, seconds);
-    if (nthreads == 1) {
+    if (single == 0.0) {
       single = t.experiments_per_second;
       first_value = t.value;
     }
