@@ -66,7 +66,7 @@ bool integer_scalar(SEXP value, const Place &place, const char *name, int *resul
                     ErrorText &error) {
   if (!integer_vector(value, place, name, error)) return false;
   if (Rf_xlength(value) < 1) return fail(error, "%s: \"%s\" is empty", place.text, name);
-  *result = INTEGER(value)[0];
+  *result = INTEGER_ELT(value, 0);
   if (*result == NA_INTEGER) return fail(error, "%s: \"%s\" is NA", place.text, name);
   return true;
 }
@@ -82,7 +82,7 @@ bool double_scalar(SEXP value, const Place &place, const char *name, double *res
                    ErrorText &error) {
   if (!double_vector(value, place, name, error)) return false;
   if (Rf_xlength(value) < 1) return fail(error, "%s: \"%s\" is empty", place.text, name);
-  *result = REAL(value)[0];
+  *result = REAL_ELT(value, 0);
   return true;
 }
 
@@ -151,6 +151,7 @@ bool check_experiment(SEXP model, SEXP experiments, SEXP options, int exp_num,
     if (!find(model, "x", "ERROR", &model_input.x, error)) return false;
     if (!double_vector(model_input.x, model_place, "x", error)) return false;
     if (!count_length(model_input.x, model_place, "x", &model_input.n_pars, error)) return false;
+    // REAL expands a compact x only into memory of its own; x is small.
     if (!check_logic_vector(REAL(model_input.x), model_input.n_pars, model_input.n_states,
                             build_rhs_variant(), &model_input.reads, error.text, sizeof error.text))
       return false;
@@ -200,15 +201,16 @@ bool check_experiment(SEXP model, SEXP experiments, SEXP options, int exp_num,
   if (!integer_vector(input.index_observables, place, "index_observables", error)) return false;
   input.observables_by_function = Rf_xlength(input.index_observables) < input.n_observables;
   if (!input.observables_by_function) {
-    const int *numbers = INTEGER(input.index_observables);
     for (int o = 0; o < input.n_observables; ++o) {
-      if (numbers[o] == NA_INTEGER)
+      // One value at a time: a compact vector such as 1:3 stays compact.
+      const int number = INTEGER_ELT(input.index_observables, o);
+      if (number == NA_INTEGER)
         return fail(error, "%s: \"index_observables\"[%d] is NA", place.text, o + 1);
-      if (numbers[o] < 1 || numbers[o] > model_input.n_states)
+      if (number < 1 || number > model_input.n_states)
         return fail(error,
                     "%s: \"index_observables\"[%d] is %d; state numbers run from 1 to %d "
                     "(\"n_states\")",
-                    place.text, o + 1, numbers[o], model_input.n_states);
+                    place.text, o + 1, number, model_input.n_states);
     }
   }
   // 10, 11. "t_0", "t_f"

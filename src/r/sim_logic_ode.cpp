@@ -22,7 +22,10 @@ using durvo_r::ModelInput;
 using durvo_r::OptionInput;
 
 // A record from checked input: every copy below stays within the R vectors
-// and the record's arrays.
+// and the record's arrays. The copies go through the GET_REGION accessors,
+// which never expand a compact R vector (1:3, for one) into a new one, so
+// nothing here allocates R memory and nothing can raise an R error while
+// the records exist.
 DURVO_model *build_model(const ModelInput &model, const OptionInput &options,
                          const ExperimentInput &input, int exp_num) {
   DURVO_model *record =
@@ -32,28 +35,23 @@ DURVO_model *build_model(const ModelInput &model, const OptionInput &options,
     record->obs_by_function = 1;
     record->sens_obs_by_function = 1;
   } else {
-    const int *numbers = INTEGER(input.index_observables);
-    for (int o = 0; o < input.n_observables; ++o) record->index_observables[o] = numbers[o] - 1;
+    INTEGER_GET_REGION(input.index_observables, 0, input.n_observables, record->index_observables);
+    for (int o = 0; o < input.n_observables; ++o) record->index_observables[o] -= 1;
   }
-  const double *x = REAL(model.x);
-  for (int k = 0; k < model.n_pars; ++k) record->pars[k] = x[k];
+  REAL_GET_REGION(model.x, 0, model.n_pars, record->pars);
   record->t_0 = input.t_0;
   record->t_f = input.t_f;
-  const double *t_s = REAL(input.t_s);
-  for (int k = 0; k < input.n_times; ++k) record->t_s[k] = t_s[k];
-  const double *y0 = REAL(input.y0);
-  for (int s = 0; s < model.n_states; ++s) record->y0[s] = y0[s];
-  const double *t_con = REAL(input.t_con);
-  for (int k = 0; k < input.n_tcon; ++k) record->t_con[k] = t_con[k];
+  REAL_GET_REGION(input.t_s, 0, input.n_times, record->t_s);
+  REAL_GET_REGION(input.y0, 0, model.n_states, record->y0);
+  REAL_GET_REGION(input.t_con, 0, input.n_tcon, record->t_con);
   const int intervals = input.n_tcon - 1;
-  const double *u = REAL(input.u);
-  for (int r = 0; r < model.n_stimuli; ++r)
-    for (int j = 0; j < intervals; ++j)
-      record->u[r][j] = u[static_cast<R_xlen_t>(r) * intervals + j];
-  const double *data = REAL(input.exp_data);
+  if (intervals > 0) {
+    for (int r = 0; r < model.n_stimuli; ++r)
+      REAL_GET_REGION(input.u, static_cast<R_xlen_t>(r) * intervals, intervals, record->u[r]);
+  }
   for (int o = 0; o < input.n_observables; ++o)
-    for (int t = 0; t < input.n_times; ++t)
-      record->exp_data[o][t] = data[static_cast<R_xlen_t>(o) * input.n_times + t];
+    REAL_GET_REGION(input.exp_data, static_cast<R_xlen_t>(o) * input.n_times, input.n_times,
+                    record->exp_data[o]);
   record->rtol = options.rtol;
   record->atol = options.atol;
   record->max_step_size = options.max_step_size;
@@ -111,34 +109,43 @@ SEXP sim_logic_ode(SEXP model, SEXP experiments, SEXP options, SEXP task) {
   if (!durvo_r::check_experiments_list(experiments, error)) Rf_error("%s", error.text);
   const int n_models = static_cast<int>(Rf_xlength(experiments));
 
-  // Every experiment is checked before anything is allocated; the checked
-  // elements wait in R's transient memory, which R reclaims also when an
-  // error ends the call.
-  ExperimentInput *inputs = reinterpret_cast<ExperimentInput *>(
-      R_alloc(static_cast<size_t>(n_models), sizeof(ExperimentInput)));
+  // Every experiment is checked before any record is allocated. The checks
+  // call nothing that can raise an R error, so the array of checked
+  // elements is released by hand before each error below.
+  ExperimentInput *inputs = static_cast<ExperimentInput *>(
+      std::calloc(static_cast<size_t>(n_models), sizeof(ExperimentInput)));
   ModelInput model_input{};
   OptionInput option_input{};
   long long data_points = 0;
-  for (int i = 0; i < n_models; ++i) {
-    inputs[i] = ExperimentInput{};
-    if (!durvo_r::check_experiment(model, experiments, options, i, model_input, option_input,
-                                   inputs[i], error))
-      Rf_error("%s", error.text);
+  bool valid = true;
+  for (int i = 0; valid && i < n_models; ++i) {
+    valid = durvo_r::check_experiment(model, experiments, options, i, model_input, option_input,
+                                      inputs[i], error);
     data_points += static_cast<long long>(inputs[i].n_observables) * inputs[i].n_times;
-    if (data_points > 2147483647)
-      Rf_error("the experiments hold %lld data points together, more than a problem can hold",
-               data_points);
+    if (valid && data_points > 2147483647)
+      valid = durvo_r::fail(error,
+                            "the experiments hold %lld data points together, more than a problem "
+                            "can hold",
+                            data_points);
+  }
+  if (!valid) {
+    std::free(inputs);
+    Rf_error("%s", error.text);
   }
   int nthreads = 0;
-  if (!durvo_r::check_nthreads(model, &nthreads, error)) Rf_error("%s", error.text);
   durvo_r::Task which = durvo_r::Task::lsq;
-  if (!durvo_r::check_task(task, &which, error)) Rf_error("%s", error.text);
+  if (!durvo_r::check_nthreads(model, &nthreads, error) ||
+      !durvo_r::check_task(task, &which, error)) {
+    std::free(inputs);
+    Rf_error("%s", error.text);
+  }
 
   // From here on nothing can fail before the task runs.
   DURVO_model **models = static_cast<DURVO_model **>(
       std::malloc(sizeof(DURVO_model *) * static_cast<size_t>(n_models)));
   for (int i = 0; i < n_models; ++i)
     models[i] = build_model(model_input, option_input, inputs[i], i);
+  std::free(inputs);
   DURVO_problem *problem = allocate_DURVO_problem(n_models, models);
   set_DURVO_problem_rhs(problem, durvoRHS, durvo_Y_at_tcon);
   set_DURVO_problem_obs_function(problem, durvoRHS_get_OBS, durvoRHS_get_sens_OBS);

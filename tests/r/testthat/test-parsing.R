@@ -97,3 +97,15 @@ test_that("counts and indices in x truncate toward zero", {
   e <- base_experiment()
   expect_identical(obs(list(e), model = base_model(x = x)), obs(list(e)))
 })
+
+test_that("compact R vectors (1:3, as.numeric(0:3)) are read like ordinary ones", {
+  compact <- base_experiment(index_observables = 1:3, t_s = as.numeric(0:3),
+                             exp_data = as.numeric(1:12))
+  ordinary <- base_experiment(index_observables = c(1L, 2L, 3L), t_s = c(0, 1, 2, 3),
+                              exp_data = c(1:12 + 0))
+  expect_identical(sim(base_model(), list(compact), base_options()),
+                   sim(base_model(), list(ordinary), base_options()))
+  expect_identical(sim(base_model(x = as.numeric(base_x)), list(compact), base_options(),
+                       "OBS_CVODES_ODE"),
+                   sim(base_model(), list(ordinary), base_options(), "OBS_CVODES_ODE"))
+})
