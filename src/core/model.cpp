@@ -181,26 +181,54 @@ double *new_filled_row(int count, double value) {
   return row;
 }
 
+std::size_t count_of(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
+
+// Bytes of n pointers, rounded up so that the doubles behind them stay
+// aligned also where a pointer is narrower than a double (32-bit targets).
+std::size_t pointer_bytes(std::size_t n) {
+  const std::size_t bytes = n * sizeof(void *);
+  return (bytes + alignof(double) - 1) / alignof(double) * alignof(double);
+}
+
+// A row table lives in one heap block, the row pointers first and the rows
+// behind them: a record holds a few dozen blocks instead of one per row,
+// which makes creating and releasing the records of a call several times
+// cheaper. Only this file knows the shape; free() of the table releases all.
 double **new_row_table(int rows, int columns, double value) {
-  double **table = new_array<double *>(rows);
-  for (int r = 0; r < rows; ++r) table[r] = new_filled_row(columns, value);
+  const std::size_t n_rows = count_of(rows);
+  const std::size_t n_columns = count_of(columns);
+  const std::size_t header = pointer_bytes(n_rows);
+  // Every pointer and value is written below; nothing needs zeroing first.
+  char *block = static_cast<char *>(std::malloc(header + n_rows * n_columns * sizeof(double)));
+  double **table = reinterpret_cast<double **>(block);
+  double *data = reinterpret_cast<double *>(block + header);
+  for (std::size_t r = 0; r < n_rows; ++r) {
+    table[r] = data + r * n_columns;
+    for (std::size_t c = 0; c < n_columns; ++c) table[r][c] = value;
+  }
   return table;
 }
 
+// The same for a three-level table: outer pointers, middle pointers, values.
 double ***new_three_level_table(int rows, int middle, int columns, double value) {
-  double ***table = new_array<double **>(rows);
-  for (int r = 0; r < rows; ++r) table[r] = new_row_table(middle, columns, value);
+  const std::size_t n_rows = count_of(rows);
+  const std::size_t n_middle = count_of(middle);
+  const std::size_t n_columns = count_of(columns);
+  const std::size_t outer_bytes = pointer_bytes(n_rows);
+  const std::size_t middle_bytes = pointer_bytes(n_rows * n_middle);
+  char *block = static_cast<char *>(
+      std::malloc(outer_bytes + middle_bytes + n_rows * n_middle * n_columns * sizeof(double)));
+  double ***table = reinterpret_cast<double ***>(block);
+  double **middle_pointers = reinterpret_cast<double **>(block + outer_bytes);
+  double *data = reinterpret_cast<double *>(block + outer_bytes + middle_bytes);
+  for (std::size_t r = 0; r < n_rows; ++r) {
+    table[r] = middle_pointers + r * n_middle;
+    for (std::size_t p = 0; p < n_middle; ++p) {
+      table[r][p] = data + (r * n_middle + p) * n_columns;
+      for (std::size_t c = 0; c < n_columns; ++c) table[r][p][c] = value;
+    }
+  }
   return table;
-}
-
-void free_row_table(double **table, int rows) {
-  for (int r = 0; r < rows; ++r) std::free(table[r]);
-  std::free(table);
-}
-
-void free_three_level_table(double ***table, int rows, int middle) {
-  for (int r = 0; r < rows; ++r) free_row_table(table[r], middle);
-  std::free(table);
 }
 
 }  // namespace
@@ -264,12 +292,8 @@ DURVO_model *allocate_DURVO_model(int n_states, int n_observables, int n_pars, i
       new_three_level_table(n_observables, model->n_sens, n_times, not_a_number);
   model->sim_observables = new_row_table(n_observables, n_times, not_a_number);
 
-  model->data_weight = new_array<double *>(n_observables);
-  model->exp_data = new_array<double *>(n_observables);
-  for (int o = 0; o < n_observables; ++o) {
-    model->data_weight[o] = new_filled_row(n_times, 1.0);
-    model->exp_data[o] = new_filled_row(n_times, 0.0);
-  }
+  model->data_weight = new_row_table(n_observables, n_times, 1.0);
+  model->exp_data = new_row_table(n_observables, n_times, 0.0);
   model->obs_scale = new_filled_row(n_observables, 1.0);
 
   model->max_num_steps = 1000000;
@@ -302,17 +326,13 @@ void free_DURVO_model(DURVO_model *model) {
   std::free(model->opt_ics_b);
   std::free(model->opt_ics_c);
   std::free(model->t_con);
-  free_row_table(model->u, model->n_stimuli);
-  free_row_table(model->u_slope, model->n_stimuli);
-  free_row_table(model->sim_states, model->n_states);
-  const int n_sens = model->n_opt_pars + model->n_opt_ics;
-  free_three_level_table(model->sens_states, model->n_states, n_sens);
-  free_three_level_table(model->sens_observables, model->n_observables, n_sens);
-  free_row_table(model->sim_observables, model->n_observables);
-  for (int o = 0; o < model->n_observables; ++o) {
-    std::free(model->data_weight[o]);
-    std::free(model->exp_data[o]);
-  }
+  // Each table is one block (see new_row_table).
+  std::free(model->u);
+  std::free(model->u_slope);
+  std::free(model->sim_states);
+  std::free(model->sens_states);
+  std::free(model->sens_observables);
+  std::free(model->sim_observables);
   std::free(model->data_weight);
   std::free(model->exp_data);
   std::free(model->obs_scale);
