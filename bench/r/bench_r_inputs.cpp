@@ -141,7 +141,7 @@ int main(int argc, char **argv) {
   }
   std::vector<DURVO_model *> models;
   ProblemPtr problem = build_problem(c, models);
-  for (const int nthreads : {1, 4}) {
+  for (const int nthreads : {1, 4, 8}) {
     problem->nthreads = nthreads;
     double value = 0.0;
     const double seconds = seconds_per_evaluation(problem.get(), budget, &value);
