@@ -28,7 +28,7 @@ needed=$(readelf -d "$library" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 # SUNDIALS is linked in statically.
 sundials=$(echo "$undefined" | grep -E '^(CVode|CVDls|CVDense|N_V|SUN|sun)' || true)
 [ -z "$sundials" ] || complain "SUNDIALS functions left undefined: $(echo $sundials)"
-echo "$needed" | grep -q sundials && complain "needs a shared SUNDIALS library"
+grep -q sundials <<<"$needed" && complain "needs a shared SUNDIALS library"
 
 case $openmp in
   gomp)
@@ -43,17 +43,17 @@ case $openmp in
   *) echo "unknown runtime $openmp"; exit 2 ;;
 esac
 for entry in $entries; do
-  echo "$undefined" | grep -qx "$entry" || complain "OpenMP entry point $entry not used"
+  grep -qx "$entry" <<<"$undefined" || complain "OpenMP entry point $entry not used"
 done
-echo "$undefined" | grep -qE "$other" && complain "entry points of the other OpenMP runtime: \
+grep -qE "$other" <<<"$undefined" && complain "entry points of the other OpenMP runtime: \
 $(echo "$undefined" | grep -E "$other" | tr '\n' ' ')"
-echo "$needed" | grep -qx "$runtime" || complain "$runtime is not a needed library ($(echo $needed))"
+grep -qx "$runtime" <<<"$needed" || complain "$runtime is not a needed library ($(echo $needed))"
 
 case $libr in
-  linked) echo "$needed" | grep -qx libR.so || complain "libR.so is not a needed library" ;;
-  process) echo "$needed" | grep -q '^libR' && complain "links against libR, should take R from the process" ;;
+  linked) grep -qx libR.so <<<"$needed" || complain "libR.so is not a needed library" ;;
+  process) grep -q '^libR' <<<"$needed" && complain "links against libR, should take R from the process" ;;
 esac
-echo "$undefined" | grep -qx Rf_error || complain "R's Rf_error is not imported"
+grep -qx Rf_error <<<"$undefined" || complain "R's Rf_error is not imported"
 
 [ $status = 0 ] && echo "ok: $(basename "$library"): $(echo "$exported" | wc -l) exports, $runtime"
 exit $status
