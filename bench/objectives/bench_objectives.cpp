@@ -19,7 +19,7 @@
 
 #include "durvo/logic.h"
 #include "durvo/problem.h"
-#include "random_logic_network.hpp"
+#include "bench_case.hpp"
 
 namespace {
 
@@ -64,46 +64,11 @@ int __wrap_simulate_durvo_model(DURVO_model *model) {
 
 namespace {
 
-constexpr int kExperiments = 64;
-constexpr int kSpecies = 30;
-constexpr int kTimes = 20;
-constexpr std::uint32_t kSeed = 20261221;
-
-struct ProblemFree {
-  void operator()(DURVO_problem *problem) const { free_DURVO_problem(problem); }
-};
-using ProblemPtr = std::unique_ptr<DURVO_problem, ProblemFree>;
-
-// The models array must outlive the problem, which keeps the caller's array.
-ProblemPtr build_problem(std::vector<DURVO_model *> &models) {
-  const std::vector<double> network = durvo_bench::random_logic_network(kSpecies, kSeed);
-  models.assign(kExperiments, nullptr);
-  for (int i = 0; i < kExperiments; ++i) {
-    const durvo_bench::RandomExperiment e =
-        durvo_bench::random_experiment(kSpecies, kTimes, kSeed + 1 + static_cast<std::uint32_t>(i));
-    DURVO_model *model = allocate_DURVO_model(kSpecies, kSpecies, static_cast<int>(network.size()),
-                                              0, kTimes, 0, kSpecies, 2, i);
-    std::memcpy(model->pars, network.data(), network.size() * sizeof(double));
-    for (int s = 0; s < kSpecies; ++s) {
-      model->y0[s] = e.y0[s];
-      model->u[s][0] = e.u[s];
-    }
-    for (int t = 0; t < kTimes; ++t) model->t_s[t] = e.t_s[t];
-    model->t_con[0] = e.t_con[0];
-    model->t_con[1] = e.t_con[1];
-    model->t_0 = 0.0;
-    model->t_f = e.t_s.back();
-    for (int o = 0; o < kSpecies; ++o)
-      for (int t = 0; t < kTimes; ++t) model->exp_data[o][t] = e.exp_data[o * kTimes + t];
-    model->rtol = 1e-8;
-    model->atol = 1e-8;
-    models[i] = model;
-  }
-  ProblemPtr problem(allocate_DURVO_problem(kExperiments, models.data()));
-  set_DURVO_problem_rhs(problem.get(), durvoRHS, durvo_Y_at_tcon);
-  set_DURVO_problem_obs_function(problem.get(), durvoRHS_get_OBS, durvoRHS_get_sens_OBS);
-  return problem;
-}
+using durvo_bench::kExperiments;
+using durvo_bench::kSeed;
+using durvo_bench::kSpecies;
+using durvo_bench::kTimes;
+using durvo_bench::ProblemPtr;
 
 struct Throughput {
   double experiments_per_second;
@@ -134,7 +99,7 @@ Throughput measure(DURVO_problem *problem, int nthreads, double seconds) {
 int main(int argc, char **argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
   std::vector<DURVO_model *> models;
-  ProblemPtr problem = build_problem(models);
+  ProblemPtr problem = durvo_bench::build_problem(durvo_bench::make_case(), models);
 
   std::printf(
       "eval_DURVO_problem_LSQ: %d experiments, %d species (1-3 inputs), %d output times, "
