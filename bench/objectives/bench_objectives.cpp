@@ -17,9 +17,9 @@
 #include <memory>
 #include <vector>
 
+#include "bench_case.hpp"
 #include "durvo/logic.h"
 #include "durvo/problem.h"
-#include "bench_case.hpp"
 
 namespace {
 

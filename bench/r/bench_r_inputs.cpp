@@ -13,14 +13,15 @@
 #include <memory>
 #include <vector>
 
+#include "bench_case.hpp"
 #include "durvo/logic.h"
 #include "durvo/problem.h"
-#include "bench_case.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+using durvo_bench::build_problem;
 using durvo_bench::Case;
 using durvo_bench::kExperiments;
 using durvo_bench::kSeed;
@@ -28,7 +29,6 @@ using durvo_bench::kSpecies;
 using durvo_bench::kTimes;
 using durvo_bench::make_case;
 using durvo_bench::ProblemPtr;
-using durvo_bench::build_problem;
 
 void write_vector(std::FILE *out, const std::vector<double> &values) {
   std::fputs("c(", out);

@@ -13,8 +13,8 @@ typedef double (*dhc_objective_fn)(int n_vars, double *point);
 /* Minimises objective from the start point in x_best; leaves the best point
  * there and returns its value. The three work arrays hold n_vars doubles. */
 DURVO_EXPORT double dhc(int n_vars, double *x_best, double *accumulated_move,
-                        double *extrapolation_move, double *trial_point,
-                        dhc_objective_fn objective, double initial_step, double min_step);
+                        double *extrapolation_move, double *trial_point, dhc_objective_fn objective,
+                        double initial_step, double min_step);
 
 #ifdef __cplusplus
 }

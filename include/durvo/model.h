@@ -54,33 +54,33 @@ typedef struct DURVO_model_stats {
 struct DURVO_model {
   int n_states;
   int n_observables;
-  int *index_observables;     /* n_observables, 0-based state indices */
+  int *index_observables; /* n_observables, 0-based state indices */
   int exp_num;
   int n_pars;
   int n_opt_pars;
-  int n_sens;                 /* n_opt_pars + n_opt_ics */
-  double *pars;               /* n_pars + n_opt_ics */
-  double *opt_pars_a;         /* n_opt_pars */
+  int n_sens;         /* n_opt_pars + n_opt_ics */
+  double *pars;       /* n_pars + n_opt_ics */
+  double *opt_pars_a; /* n_opt_pars */
   double *opt_pars_b;
   double *opt_pars_c;
-  int *index_opt_pars;        /* n_opt_pars, indices into pars */
+  int *index_opt_pars; /* n_opt_pars, indices into pars */
   double t_0;
   double t_f;
   int n_times;
-  double *t_s;                /* n_times output times */
-  double *y0;                 /* n_states */
+  double *t_s; /* n_times output times */
+  double *y0;  /* n_states */
   int n_opt_ics;
-  int *index_opt_ics;         /* n_opt_ics, state indices */
-  double *opt_ics_a;          /* n_opt_ics */
+  int *index_opt_ics; /* n_opt_ics, state indices */
+  double *opt_ics_a;  /* n_opt_ics */
   double *opt_ics_b;
   double *opt_ics_c;
   int n_stimuli;
   int n_tcon;
-  double *t_con;              /* n_tcon switching times */
-  double **u;                 /* n_stimuli x (n_tcon - 1) */
-  double **u_slope;           /* n_stimuli x (n_tcon - 1) */
-  double tcon_start;          /* start of the control interval integrated */
-  int tcon_index;             /* column of u in force */
+  double *t_con;     /* n_tcon switching times */
+  double **u;        /* n_stimuli x (n_tcon - 1) */
+  double **u_slope;  /* n_stimuli x (n_tcon - 1) */
+  double tcon_start; /* start of the control interval integrated */
+  int tcon_index;    /* column of u in force */
   CVRhsFn rhs;
   CVDlsDenseJacFn jacobian;
   DURVO_obs_fn obs_function;
@@ -103,7 +103,7 @@ struct DURVO_model {
   double aux_real;
   int obs_by_function;
   int sens_obs_by_function;
-  DURVO_model_stats *stats;   /* owned */
+  DURVO_model_stats *stats; /* owned */
 };
 
 /* Records */

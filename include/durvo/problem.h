@@ -11,16 +11,16 @@ extern "C" {
 
 typedef struct DURVO_problem {
   int n_models;
-  DURVO_model **models;          /* the caller's array; records owned */
+  DURVO_model **models; /* the caller's array; records owned */
   int n_x;
   int n_opt_ics_total;
   int n_opt_pars;
   int n_data;
-  double *current_x;             /* n_x */
-  double *x_a;                   /* n_x */
-  double *x_a_copy;              /* n_x */
-  double *x_b;                   /* n_x */
-  double *x_c;                   /* n_x */
+  double *current_x; /* n_x */
+  double *x_a;       /* n_x */
+  double *x_a_copy;  /* n_x */
+  double *x_b;       /* n_x */
+  double *x_c;       /* n_x */
   int n_fails;
   int n_stat_fails;
   int max_stat_fails;
@@ -32,7 +32,7 @@ typedef struct DURVO_problem {
   int aux_int_3;
   int aux_int_4;
   int aux_int_5;
-  int nthreads;                  /* 0 leaves the team size to OpenMP */
+  int nthreads; /* 0 leaves the team size to OpenMP */
 } DURVO_problem;
 
 DURVO_EXPORT DURVO_problem *allocate_DURVO_problem(int n_models, DURVO_model **models);
@@ -40,8 +40,7 @@ DURVO_EXPORT void free_DURVO_problem(DURVO_problem *problem);
 DURVO_EXPORT void set_DURVO_problem_pars(double *x, DURVO_problem *problem);
 DURVO_EXPORT void set_DURVO_problem_rhs(DURVO_problem *problem, CVRhsFn rhs,
                                         DURVO_y_at_tcon_fn y_at_tcon);
-DURVO_EXPORT void set_DURVO_problem_obs_function(DURVO_problem *problem,
-                                                 DURVO_obs_fn obs_function,
+DURVO_EXPORT void set_DURVO_problem_obs_function(DURVO_problem *problem, DURVO_obs_fn obs_function,
                                                  DURVO_obs_fn sens_obs_function);
 DURVO_EXPORT void handle_DURVO_problem_stat_fails(int exp_index, DURVO_problem *problem);
 

@@ -20,8 +20,8 @@ DURVO_EXPORT SEXP sim_obs_task(DURVO_problem *problem);
 /* Post-processing entries; not every library build carries them. */
 DURVO_EXPORT SEXP get_medians_C(SEXP sims, SEXP n_rows, SEXP n_cols, SEXP n_sims, SEXP n_exps);
 DURVO_EXPORT double quick_select(int rank, double *values, int count);
-DURVO_EXPORT SEXP countour_ts_C(SEXP sims, SEXP n_levels, SEXP n_times, SEXP n_species,
-                                SEXP n_sims, SEXP n_exps);
+DURVO_EXPORT SEXP countour_ts_C(SEXP sims, SEXP n_levels, SEXP n_times, SEXP n_species, SEXP n_sims,
+                                SEXP n_exps);
 
 #ifdef __cplusplus
 }

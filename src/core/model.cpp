@@ -16,9 +16,10 @@ namespace {
 // and an outside 32-bit runtime; a reordered or retyped field must not build.
 #define DURVO_FIELD(record, field, type) \
   static_assert(std::is_same<decltype(record::field), type>::value, #field " has the wrong type")
-#define DURVO_BEFORE(record, first, second)                                         \
-  static_assert(offsetof(record, first) < offsetof(record, second), #first " must " \
-                                                                           "precede " #second)
+#define DURVO_BEFORE(record, first, second)                                \
+  static_assert(offsetof(record, first) < offsetof(record, second), #first \
+                " must "                                                   \
+                "precede " #second)
 
 static_assert(std::is_standard_layout<DURVO_model>::value, "DURVO_model must stay a C record");
 static_assert(std::is_standard_layout<DURVO_model_stats>::value,
