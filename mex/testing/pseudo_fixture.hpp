@@ -55,6 +55,28 @@ class PseudoRecord : public ::testing::Test {
 
   void evaluate(double t) { ASSERT_EQ(durvoRHS(t, y_vector_, ydot_vector_, &model_), 0); }
 
+  // Everything a call may read: the state, the parameters, both control
+  // tables and the record itself.
+  struct Snapshot {
+    std::vector<double> y;
+    std::vector<double> pars;
+    std::vector<std::vector<double>> u;
+    std::vector<std::vector<double>> u_slope;
+    DURVO_model record;
+  };
+  Snapshot snapshot() {
+    Snapshot taken{std::vector<double>(y(), y() + PSEUDO_N_STATES), pars_, u_, u_slope_, {}};
+    std::memcpy(&taken.record, &model_, sizeof model_);
+    return taken;
+  }
+  void expect_unchanged_since(const Snapshot &before) {
+    EXPECT_EQ(std::vector<double>(y(), y() + PSEUDO_N_STATES), before.y);
+    EXPECT_EQ(pars_, before.pars);
+    EXPECT_EQ(u_, before.u);
+    EXPECT_EQ(u_slope_, before.u_slope);
+    EXPECT_EQ(std::memcmp(&before.record, &model_, sizeof model_), 0);
+  }
+
   // Every input with exponent n and threshold k, every rate tau.
   void set_hill_and_rates(double n, double k, double tau) {
     for (const auto &state : pseudo_network::kStates) {

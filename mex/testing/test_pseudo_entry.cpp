@@ -84,22 +84,13 @@ using ModelHooks = PseudoRecord;
 TEST_F(ModelHooks, ChangeNeitherRecordNorState) {
   std::mt19937 random(17);
   randomise(random);
-  const std::vector<double> y_before(y(), y() + PSEUDO_N_STATES);
-  const std::vector<double> pars_before = pars_;
-  const auto u_before = u_;
-  const auto slope_before = u_slope_;
-  DURVO_model record_before;
-  std::memcpy(&record_before, &model_, sizeof model_);
+  const Snapshot before = snapshot();
 
   durvo_Y_at_tcon(&model_, y_vector_, kStart + 1.0);
   durvoRHS_get_OBS(&model_);
   durvoRHS_get_sens_OBS(&model_);
 
-  EXPECT_EQ(std::vector<double>(y(), y() + PSEUDO_N_STATES), y_before);
-  EXPECT_EQ(pars_, pars_before);
-  EXPECT_EQ(u_, u_before);
-  EXPECT_EQ(u_slope_, slope_before);
-  EXPECT_EQ(std::memcmp(&record_before, &model_, sizeof model_), 0);
+  expect_unchanged_since(before);
 }
 
 }  // namespace

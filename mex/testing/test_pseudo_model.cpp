@@ -71,18 +71,9 @@ TEST_F(GeneratedModel, MatchesTheNetworkTableBitForBit) {
 TEST_F(GeneratedModel, ReadsOnlyItsInputsAndWritesOnlyYdot) {
   std::mt19937 random(7);
   randomise(random);
-  const std::vector<double> y_before(y(), y() + PSEUDO_N_STATES);
-  const std::vector<double> pars_before = pars_;
-  const auto u_before = u_;
-  const auto slope_before = u_slope_;
-  DURVO_model record_before;
-  std::memcpy(&record_before, &model_, sizeof model_);
+  const Snapshot before = snapshot();
   evaluate(kStart + 1.0);
-  EXPECT_EQ(std::vector<double>(y(), y() + PSEUDO_N_STATES), y_before);
-  EXPECT_EQ(pars_, pars_before);
-  EXPECT_EQ(u_, u_before);
-  EXPECT_EQ(u_slope_, slope_before);
-  EXPECT_EQ(std::memcmp(&record_before, &model_, sizeof model_), 0);
+  expect_unchanged_since(before);
   for (int i = 0; i < PSEUDO_N_STATES; ++i) EXPECT_TRUE(std::isfinite(ydot()[i])) << i;
 }
 
