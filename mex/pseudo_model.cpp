@@ -1,12 +1,17 @@
-/* Generated model: 26 states, 120 parameters, 28 control rows.
+/* Generated model: 26 states, 120 parameters, 28 control rows. Written by
+ * mex/generate/generate_pseudo_model.cpp from the network table in
+ * mex/testing/pseudo_network.hpp and laid out by clang-format; the test
+ * mex_pseudo_model_generated fails when this file differs from that output.
+ * Change the table or the generator, then rewrite this file with
+ * `cmake --build build --target regenerate_pseudo_model`.
  *
  * One formula per state. In ydot[i], y[i] is the state's own level; the
- * activations read the levels of its input states or the stimulus levels c0
- * and c1. pars holds per state the exponent and threshold of each input and
- * then the rate (entries 0 to 85), followed by the truth-table weights
- * (entries 86 to 119). Control rows 0 and 1 are stimuli, row i + 2 is the
- * inhibitor of state i; all are read in the column of the control interval
- * being integrated.
+ * activations read the levels of its input states or of the stimulus rows
+ * (c0 for row 0, and so on). pars holds per state the exponent and
+ * threshold of each input and then the rate (entries 0 to 85), followed by
+ * the truth-table weights (entries 86 to 119). The first 2 control rows are
+ * stimuli, row i + 2 is the inhibitor of state i; all are read in the
+ * column of the control interval being integrated.
  *
  * Every expression is written in its evaluation order, including the
  * products with truth-table zeros, so that NaN and infinity travel into

@@ -1,5 +1,5 @@
-// The plug-in's network as a table, for the tests: an independent
-// transcription that the generated formulas are checked against.
+// The plug-in's network as a table. mex/generate writes the model's formulas
+// from it; the tests evaluate the model from it along a path of their own.
 #ifndef DURVO_MEX_TESTING_PSEUDO_NETWORK_HPP
 #define DURVO_MEX_TESTING_PSEUDO_NETWORK_HPP
 
