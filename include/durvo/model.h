@@ -8,6 +8,14 @@
 
 #include <cvodes/cvodes.h>
 #include <nvector/nvector_serial.h>
+#include <sundials/sundials_config.h>
+
+/* The record hands SUNDIALS 6's serial vectors and function types to outside
+ * callers, which are built against SUNDIALS 6; another major version may
+ * change them without a compile error. */
+#if !defined(SUNDIALS_VERSION_MAJOR) || SUNDIALS_VERSION_MAJOR != 6
+#error "durvo/model.h needs SUNDIALS 6; sundials_config.h names another major version"
+#endif
 
 #include "durvo/export.h"
 
