@@ -16,10 +16,6 @@
 
 namespace {
 
-// check_flag modes.
-constexpr int kObjectTest = 0;
-constexpr int kReturnCodeTest = 1;
-
 // What the sensitivity counters counted in the stretches before the latest
 // sensitivity restart; CVodeSensReInit sets CVODES's own counters back to 0.
 struct SensitivityCounts {
@@ -79,24 +75,26 @@ void record_counters(void *cvode_mem, DURVO_model *model, const SensitivityCount
   add_unless_unread(stats->sens_num_nonlin_solv_conv_fails, earlier.nonlin_solv_conv_fails);
 }
 
-// The driver's test of a solver result. Returns 1 when the result is a
-// failure, after recording the run's outcome; 0 otherwise, recording nothing.
-int check_flag(void *value, int mode, void *cvode_mem, DURVO_model *model,
-               const SensitivityCounts &earlier = SensitivityCounts()) {
-  if (mode == kObjectTest) {
-    if (value != nullptr) return 0;
-    record_counters(cvode_mem, model, earlier);
-    model->stats->flag = 0;
-    return 1;
-  }
-  if (mode == kReturnCodeTest) {
-    const int code = *static_cast<int *>(value);
-    if (code >= 0) return 0;
-    record_counters(cvode_mem, model, earlier);
-    model->stats->flag = code;
-    return 1;
-  }
-  return 0;
+// The driver's two tests of a solver result. Each returns true when the
+// result ends the run, after recording the run's outcome; false otherwise,
+// recording nothing.
+
+// A constructor's result: no object ends the run with flag 0.
+bool object_missing(const void *object, void *cvode_mem, DURVO_model *model,
+                    const SensitivityCounts &earlier = SensitivityCounts()) {
+  if (object != nullptr) return false;
+  record_counters(cvode_mem, model, earlier);
+  model->stats->flag = 0;
+  return true;
+}
+
+// A return code: a negative one ends the run with that code.
+bool call_failed(int code, void *cvode_mem, DURVO_model *model,
+                 const SensitivityCounts &earlier = SensitivityCounts()) {
+  if (code >= 0) return false;
+  record_counters(cvode_mem, model, earlier);
+  model->stats->flag = code;
+  return true;
 }
 
 // Owners of the solver objects of one run.
@@ -174,14 +172,14 @@ int run(DURVO_model *model) {
   SUNContext new_context = nullptr;
   if (SUNContext_Create(nullptr, &new_context) < 0) new_context = nullptr;
   context.reset(new_context);
-  if (check_flag(context.get(), kObjectTest, nullptr, model)) return 0;
+  if (object_missing(context.get(), nullptr, model)) return 0;
 
   y.reset(N_VNew_Serial(n_states, context.get()));
-  if (check_flag(y.get(), kObjectTest, nullptr, model)) return 0;
+  if (object_missing(y.get(), nullptr, model)) return 0;
 
   if (n_sens > 0) {
     plist.reset(static_cast<int *>(std::malloc(sizeof(int) * static_cast<size_t>(n_sens))));
-    if (check_flag(plist.get(), kObjectTest, nullptr, model)) return 0;
+    if (object_missing(plist.get(), nullptr, model)) return 0;
     for (int p = 0; p < model->n_opt_pars; ++p) plist.get()[p] = model->index_opt_pars[p];
     // An initial-condition sensitivity names one of the spare entries past
     // the model's parameters: no right-hand side reads them, so CVODES's
@@ -199,33 +197,37 @@ int run(DURVO_model *model) {
   const int first_output = output_0_is_initial ? 1 : 0;
 
   cvode_mem.reset(CVodeCreate(CV_BDF, context.get()));
-  if (check_flag(cvode_mem.get(), kObjectTest, nullptr, model)) return 0;
+  if (object_missing(cvode_mem.get(), nullptr, model)) return 0;
   void *mem = cvode_mem.get();
 
   flag = CVodeInit(mem, model->rhs, model->t_0, y.get());
-  if (check_flag(&flag, kReturnCodeTest, mem, model)) return 0;
+  if (call_failed(flag, mem, model)) return 0;
   flag = CVodeSetUserData(mem, model);
-  if (check_flag(&flag, kReturnCodeTest, mem, model)) return 0;
+  if (call_failed(flag, mem, model)) return 0;
   flag = CVodeSStolerances(mem, model->rtol, model->atol);
-  if (check_flag(&flag, kReturnCodeTest, mem, model)) return 0;
+  if (call_failed(flag, mem, model)) return 0;
+  // Not tested: with the memory in place it cannot fail.
   CVodeSetErrFile(mem, nullptr);
 
   // Dense direct linear solver with CVODES's difference-quotient Jacobian.
   matrix.reset(SUNDenseMatrix(n_states, n_states, context.get()));
-  if (check_flag(matrix.get(), kObjectTest, mem, model)) return 0;
+  if (object_missing(matrix.get(), mem, model)) return 0;
   linear_solver.reset(SUNLinSol_Dense(y.get(), matrix.get(), context.get()));
-  if (check_flag(linear_solver.get(), kObjectTest, mem, model)) return 0;
+  if (object_missing(linear_solver.get(), mem, model)) return 0;
   flag = CVodeSetLinearSolver(mem, linear_solver.get(), matrix.get());
-  if (check_flag(&flag, kReturnCodeTest, mem, model)) return 0;
+  if (call_failed(flag, mem, model)) return 0;
 
   flag = CVodeSetMaxNumSteps(mem, model->max_num_steps);
-  if (check_flag(&flag, kReturnCodeTest, mem, model)) return 0;
-  CVodeSetMaxStep(mem, model->max_step_size);
+  if (call_failed(flag, mem, model)) return 0;
+  // Neither is tested: a value CVODES refuses (a negative step) leaves its
+  // setting as it was, and the run goes on. A NaN step CVODES would take, and
+  // then no step ever ends, so NaN keeps the default step limit too.
+  if (!std::isnan(model->max_step_size)) CVodeSetMaxStep(mem, model->max_step_size);
   CVodeSetMaxErrTestFails(mem, model->max_error_test_fails);
 
   if (with_sensitivities) {
     yS.reset(N_VCloneVectorArray(n_sens, y.get()), n_sens);
-    if (check_flag(yS.get(), kObjectTest, mem, model)) return 0;
+    if (object_missing(yS.get(), mem, model)) return 0;
     for (int p = 0; p < model->n_opt_pars; ++p) {
       N_VConst(0.0, yS.get()[p]);
       if (output_0_is_initial)
@@ -240,18 +242,18 @@ int run(DURVO_model *model) {
       }
     }
     flag = CVodeSensInit1(mem, n_sens, CV_STAGGERED, nullptr, yS.get());
-    if (check_flag(&flag, kReturnCodeTest, mem, model)) return 0;
+    if (call_failed(flag, mem, model)) return 0;
     flag = CVodeSensEEtolerances(mem);
-    if (check_flag(&flag, kReturnCodeTest, mem, model)) return 0;
+    if (call_failed(flag, mem, model)) return 0;
     flag = CVodeSetSensErrCon(mem, SUNFALSE);
-    if (check_flag(&flag, kReturnCodeTest, mem, model)) return 0;
+    if (call_failed(flag, mem, model)) return 0;
     flag = CVodeSetSensParams(mem, model->pars, nullptr, plist.get());
-    if (check_flag(&flag, kReturnCodeTest, mem, model)) return 0;
+    if (call_failed(flag, mem, model)) return 0;
   }
 
   if (model->use_jacobian != 0) {
     flag = CVodeSetJacFn(mem, model->jacobian);
-    if (check_flag(&flag, kReturnCodeTest, mem, model)) return 0;
+    if (call_failed(flag, mem, model)) return 0;
   }
 
   // Initial control interval: switch_index is the index of the next
@@ -278,22 +280,26 @@ int run(DURVO_model *model) {
 
     while (switch_index >= 0 && tout >= next_switch_time && switch_index + 1 < n_tcon) {
       flag = CVode(mem, next_switch_time, y.get(), &reached_time, CV_NORMAL);
-      if (check_flag(&flag, kReturnCodeTest, mem, model, earlier_sensitivity_counts)) return 0;
+      if (call_failed(flag, mem, model, earlier_sensitivity_counts)) return 0;
       if (with_sensitivities) {
         // The restart must carry the sensitivities at the switching time:
         // CVODES's history from before the restart does not hold for them.
         flag = CVodeGetSens(mem, &reached_time, yS.get());
-        if (check_flag(&flag, kReturnCodeTest, mem, model, earlier_sensitivity_counts)) return 0;
+        if (call_failed(flag, mem, model, earlier_sensitivity_counts)) return 0;
       }
-      model->y_at_tcon(model, y.get(), next_switch_time);
+      // An empty hook slot is no hook: the run goes on from the state reached.
+      if (model->y_at_tcon != nullptr) model->y_at_tcon(model, y.get(), next_switch_time);
+      // Not tested: the memory is initialised and y exists, so it cannot fail.
       CVodeReInit(mem, next_switch_time, y.get());
       if (with_sensitivities) {
         const SensitivityCounts stretch = current_sensitivity_counts(mem);
         flag = CVodeSensReInit(mem, CV_STAGGERED, yS.get());
-        if (check_flag(&flag, kReturnCodeTest, mem, model, earlier_sensitivity_counts)) return 0;
+        if (call_failed(flag, mem, model, earlier_sensitivity_counts)) return 0;
         add_counts(earlier_sensitivity_counts, stretch);
       }
       ++switch_index;
+      // Not tested: right after a restart CVODES leaves its check of the stop
+      // time to the next CVode call, which is tested.
       CVodeSetStopTime(mem, model->t_con[switch_index]);
       model->tcon_index = switch_index - 1;
       model->tcon_start = next_switch_time;
@@ -307,7 +313,7 @@ int run(DURVO_model *model) {
       // the state at tout; the stop time is disarmed once reached.
       do {
         flag = CVode(mem, tout, y.get(), &reached_time, CV_NORMAL);
-        if (check_flag(&flag, kReturnCodeTest, mem, model, earlier_sensitivity_counts)) return 0;
+        if (call_failed(flag, mem, model, earlier_sensitivity_counts)) return 0;
       } while (flag == CV_TSTOP_RETURN && reached_time < tout);
       integrated = true;
     }
@@ -319,7 +325,7 @@ int run(DURVO_model *model) {
       // sensitivities in yS were set (the start or the latest restart).
       if (integrated) {
         flag = CVodeGetSens(mem, &reached_time, yS.get());
-        if (check_flag(&flag, kReturnCodeTest, mem, model, earlier_sensitivity_counts)) return 0;
+        if (call_failed(flag, mem, model, earlier_sensitivity_counts)) return 0;
       }
       store_sensitivities(model, yS.get(), n_sens, i);
     }

@@ -313,7 +313,9 @@ DURVO_model *allocate_DURVO_model(int n_states, int n_observables, int n_pars, i
   return model;
 }
 
+// Both free functions accept NULL, as free does.
 void free_DURVO_model(DURVO_model *model) {
+  if (model == nullptr) return;
   std::free(model->index_observables);
   std::free(model->pars);
   std::free(model->index_opt_pars);
@@ -342,6 +344,7 @@ void free_DURVO_model(DURVO_model *model) {
 }
 
 void free_DURVO_model_stats(DURVO_model_stats *stats) {
+  if (stats == nullptr) return;
   if (stats->n_extra > 0) std::free(stats->extra);
   std::free(stats);
 }

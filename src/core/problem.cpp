@@ -83,7 +83,9 @@ extern "C" DURVO_problem *allocate_DURVO_problem(int n_models, DURVO_model **mod
   return problem;
 }
 
+// Accepts NULL, as free does.
 extern "C" void free_DURVO_problem(DURVO_problem *problem) {
+  if (problem == nullptr) return;
   for (int i = 0; i < problem->n_models; ++i) free_DURVO_model(problem->models[i]);
   free(problem->current_x);
   free(problem->x_a);

@@ -4,9 +4,10 @@
 
 namespace {
 
+// With the flag set, an empty hook slot leaves the observables as they are.
 void form_observables(DURVO_model *model) {
   if (model->obs_by_function != 0) {
-    if (model->n_observables > 0) model->obs_function(model);
+    if (model->n_observables > 0 && model->obs_function != nullptr) model->obs_function(model);
     return;
   }
   for (int o = 0; o < model->n_observables; ++o) {
@@ -18,7 +19,8 @@ void form_observables(DURVO_model *model) {
 
 void form_observable_sensitivities(DURVO_model *model) {
   if (model->sens_obs_by_function != 0) {
-    if (model->n_observables > 0) model->sens_obs_function(model);
+    if (model->n_observables > 0 && model->sens_obs_function != nullptr)
+      model->sens_obs_function(model);
     return;
   }
   for (int o = 0; o < model->n_observables; ++o) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sunmatrix/sunmatrix_dense.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -431,6 +432,83 @@ TEST(Driver, SensitivitySetUpFailures) {
     ASSERT_EQ(simulate_durvo_model(model.get()), 0);
     EXPECT_EQ(model->stats->flag, CV_ILL_INPUT);
   }
+}
+
+// Everything a run leaves in the record, compared bit for bit.
+void expect_same_run(const DURVO_model &run, const DURVO_model &reference) {
+  for (int s = 0; s < reference.n_states; ++s)
+    for (int i = 0; i < reference.n_times; ++i)
+      EXPECT_EQ(run.sim_states[s][i], reference.sim_states[s][i])
+          << "state " << s << ", output " << i;
+  EXPECT_EQ(run.tcon_index, reference.tcon_index);
+  EXPECT_EQ(run.tcon_start, reference.tcon_start);
+  const DURVO_model_stats &a = *run.stats;
+  const DURVO_model_stats &b = *reference.stats;
+  EXPECT_EQ(a.flag, b.flag);
+  EXPECT_EQ(a.sens_on, b.sens_on);
+  EXPECT_EQ(a.num_steps, b.num_steps);
+  EXPECT_EQ(a.num_rhs_evals, b.num_rhs_evals);
+  EXPECT_EQ(a.num_lin_solv_setups, b.num_lin_solv_setups);
+  EXPECT_EQ(a.num_nonlin_solv_iters, b.num_nonlin_solv_iters);
+  EXPECT_EQ(a.num_nonlin_solv_conv_fails, b.num_nonlin_solv_conv_fails);
+  EXPECT_EQ(a.num_err_test_fails, b.num_err_test_fails);
+}
+
+// y' = cos(t) over 0 .. 20, with the step limit given.
+ModelPtr cosine_run(double max_step_size) {
+  ModelPtr model = clock_model(0.0, {}, range(0, 20));
+  model->y0[0] = 0.0;
+  model->rhs = cosine_rhs;
+  model->max_step_size = max_step_size;
+  EXPECT_EQ(simulate_durvo_model(model.get()), 1) << "max_step_size " << max_step_size;
+  return model;
+}
+
+// The step limit is an untested setting: a value CVODES refuses leaves its
+// default, and a NaN, which CVODES would take and then never finish a step,
+// is not handed over. Such runs are the default run bit for bit. (The
+// binary's CTest timeout fails the NaN case if it hangs.)
+TEST(Driver, StepLimitsTheIntegratorCannotUseKeepTheDefault) {
+  const ModelPtr reference = cosine_run(DBL_MAX);
+  for (const double max_step_size : {0.0, -1.0, nan, -nan}) {
+    SCOPED_TRACE(testing::Message() << "max_step_size " << max_step_size);
+    const ModelPtr model = cosine_run(max_step_size);
+    expect_same_run(*model, *reference);
+  }
+  // A usable limit is handed over.
+  const ModelPtr limited = cosine_run(0.005);
+  EXPECT_GE(limited->stats->num_steps, 4000);
+  EXPECT_LT(reference->stats->num_steps, 4000);
+}
+
+// An empty control-switch slot is no hook: the run goes on from the state
+// reached, exactly as with a hook that changes nothing.
+TEST(Driver, EmptyHookSlotRestartsFromTheStateReached) {
+  ModelPtr models[2];
+  for (ModelPtr &model : models) {
+    model = sensitivity_model({0, 2, 4, 6}, 8);
+    model->rhs = core_test::decay_rhs;
+  }
+  models[0]->y_at_tcon = core_test::no_switch;
+  models[1]->y_at_tcon = nullptr;
+  for (ModelPtr &model : models) ASSERT_EQ(simulate_durvo_model(model.get()), 1);
+  expect_same_run(*models[1], *models[0]);
+  for (int s = 0; s < 2; ++s)
+    for (int p = 0; p < 2; ++p)
+      for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(models[1]->sens_states[s][p][i], models[0]->sens_states[s][p][i]);
+}
+
+// CVODES refuses an empty right-hand side, and says so: the run fails with
+// that code.
+TEST(Driver, EmptyRightHandSideFailsThroughTheIntegrator) {
+  ModelPtr model = clock_model(0.0, {0, 1, 2}, range(0, 3));
+  model->rhs = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(simulate_durvo_model(model.get()), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(model->stats->flag, CV_ILL_INPUT);
+  EXPECT_EQ(model->stats->num_steps, 0);
 }
 
 TEST(Driver, StatisticsAfterRestarts) {

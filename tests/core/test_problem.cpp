@@ -162,6 +162,13 @@ TEST(ProblemRecord, NoModels) {
   set_DURVO_problem_rhs(e.problem.get(), core_test::decay_rhs, core_test::no_switch);
 }
 
+// Every release accepts NULL, as free does.
+TEST(Release, EveryFreeFunctionAcceptsNull) {
+  free_DURVO_model_stats(nullptr);
+  free_DURVO_model(nullptr);
+  free_DURVO_problem(nullptr);
+}
+
 void other_obs(DURVO_model *) {}
 
 TEST(ProblemRecord, SettersFillOnlyTheirSlots) {

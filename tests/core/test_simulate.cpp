@@ -69,6 +69,26 @@ TEST(Observables, FunctionIsCalledOncePerSimulationWhenThereAreObservables) {
   }
 }
 
+// With its flag set, an empty hook slot leaves its table as it was.
+TEST(Observables, EmptyHookSlotsLeaveTheTablesAsTheyAre) {
+  ModelPtr model = clock_model(2, 1);
+  model->obs_by_function = 1;
+  model->sens_obs_by_function = 1;
+  for (int o = 0; o < 2; ++o)
+    for (int i = 0; i < 3; ++i) {
+      model->sim_observables[o][i] = -1.0 - o - i;
+      model->sens_observables[o][0][i] = -10.0 - o - i;
+    }
+  EXPECT_EQ(simulate_DURVO_model_observables(model.get(), 0), 1);
+  EXPECT_EQ(get_DURVO_model_sens(model.get(), 1), 1);
+  EXPECT_EQ(get_DURVO_model_sens(model.get(), 0), 0);
+  for (int o = 0; o < 2; ++o)
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(model->sim_observables[o][i], -1.0 - o - i);
+      EXPECT_EQ(model->sens_observables[o][0][i], -10.0 - o - i);
+    }
+}
+
 TEST(Observables, AreFormedAfterAFailedRunToo) {
   ModelPtr model = clock_model(1);
   model->max_num_steps = 1;
