@@ -8,44 +8,9 @@
 
 #include "durvo/logic.h"
 #include "hill.hpp"
+#include "logic_layout.hpp"
 
 namespace durvo {
-
-enum class Inhibition {
-  input,      // a control scales the level of a species where it is an input
-  derivative  // a control scales the derivative of the species itself
-};
-
-namespace logic_rhs_detail {
-
-// Counts arrive as doubles and are truncated toward zero. Values beyond the
-// range of int (and NaN) would make the plain cast undefined, so they are
-// classified before casting: anything that would truncate above MAX_INPUTS
-// is "too many", anything below 1 is "no inputs".
-enum class CountKind { none, some, too_many };
-
-inline CountKind classify_input_count(double value, int *count) {
-  if (value < 1.0) {  // includes -inf; truncates to 0 or less
-    *count = 0;
-    return CountKind::none;
-  }
-  if (!(value < MAX_INPUTS + 1.0)) {  // includes NaN and +inf
-    return CountKind::too_many;
-  }
-  *count = static_cast<int>(value);
-  return CountKind::some;
-}
-
-// An input code truncates to INPUT_OFF, INPUT_ON or a state index exactly
-// when it lies strictly between -3 and n_states; anything else (NaN
-// included) names no state that could be read.
-inline bool truncate_input_index(double value, int n_states, int *index) {
-  if (!(value > -3.0 && value < static_cast<double>(n_states))) return false;
-  *index = static_cast<int>(value);
-  return true;
-}
-
-}  // namespace logic_rhs_detail
 
 // Walks the logic parameter vector one species block per state and writes
 // every derivative once. Allocates nothing: activations live in a fixed
@@ -54,13 +19,12 @@ inline bool truncate_input_index(double value, int n_states, int *index) {
 // 0.0) is part of the model's definition.
 template <Inhibition variant>
 int logic_rhs(N_Vector y_vector, N_Vector ydot_vector, void *user_data) {
-  using namespace logic_rhs_detail;
   const DURVO_model *model = static_cast<const DURVO_model *>(user_data);
   const int n_states = model->n_states;
   if (n_states <= 0) return 0;
 
   const double *pars = model->pars;
-  const long n_pars = model->n_pars;
+  const long long n_pars = model->n_pars;
   double *const *u = model->u;
   const double *y = NV_DATA_S(y_vector);
   double *ydot = NV_DATA_S(ydot_vector);
@@ -68,33 +32,32 @@ int logic_rhs(N_Vector y_vector, N_Vector ydot_vector, void *user_data) {
   double activation[MAX_INPUTS];
   double complement[MAX_INPUTS];
 
-  long g = 0;
+  long long g = 0;
   for (int s = 0; s < n_states; ++s) {
     // A block that runs past the vector, or declares more inputs than the
     // store holds, leaves this and every later block unfindable: their
     // derivatives become NaN so that the integrator fails the run.
-    int m = 0;
-    const CountKind kind = g < n_pars ? classify_input_count(pars[g], &m) : CountKind::too_many;
-    const long block_length = kind == CountKind::some ? 2L + 3L * m + (1L << m) : 2L;
-    if (kind == CountKind::too_many || block_length > n_pars - g) {
+    SpeciesBlock block;
+    if (read_species_block(pars, n_pars, g, &block) != BlockFit::fits) {
       for (int rest = s; rest < n_states; ++rest) {
         ydot[rest] = std::numeric_limits<double>::quiet_NaN();
       }
       return 0;
     }
+    const int m = block.n_inputs;
 
-    if (kind == CountKind::none) {
+    if (m == 0) {
       if constexpr (variant == Inhibition::input) {
         ydot[s] = (0.0 - y[s]) * pars[g + 1];
       } else {
         ydot[s] = 0.0;
       }
-      g += 2;
+      g += block.length;
       continue;
     }
 
     for (int j = 0; j < m; ++j) {
-      const long entry = g + 1 + 3L * j;
+      const long long entry = input_entry_position(g, j);
       int index = 0;
       double a;
       if (!truncate_input_index(pars[entry], n_states, &index)) {
@@ -119,8 +82,8 @@ int logic_rhs(N_Vector y_vector, N_Vector ydot_vector, void *user_data) {
       complement[j] = 1.0 - a;
     }
 
-    const long table = g + 1 + 3L * m;
-    const int n_rows = 1 << m;
+    const long long table = truth_table_position(g, m);
+    const int n_rows = truth_table_rows(m);
     double value = 0.0;
     for (int row = 0; row < n_rows; ++row) {
       double product = 1.0;
@@ -138,7 +101,7 @@ int logic_rhs(N_Vector y_vector, N_Vector ydot_vector, void *user_data) {
     } else {
       ydot[s] = (1.0 - u[s][0]) * ((value - y[s]) * tau);
     }
-    g = table + n_rows + 1;
+    g += block.length;
   }
   return 0;
 }

@@ -1,5 +1,9 @@
+// A build's right-hand side and the variant its R checks assume, in one
+// object, so that a build links both or neither.
 #include "logic_rhs.hpp"
 
 extern "C" int durvoRHS(realtype, N_Vector y, N_Vector ydot, void *user_data) {
   return durvo::logic_rhs<durvo::Inhibition::derivative>(y, ydot, user_data);
 }
+
+durvo::Inhibition durvo::build_rhs_variant() { return Inhibition::derivative; }

@@ -37,4 +37,10 @@ TEST(DurvoRhsExport, IsThisBuildsVariantAndIgnoresTime) {
   }
 }
 
+// The variant that the R checks assume comes from the same object as
+// durvoRHS.
+TEST(DurvoRhsExport, NamesItsOwnVariantForTheChecks) {
+  EXPECT_EQ(durvo::build_rhs_variant(), kVariant);
+}
+
 }  // namespace

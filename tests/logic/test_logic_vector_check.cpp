@@ -1,20 +1,18 @@
-// The checker of logic parameter vectors and the selection routine: plain
-// C++, so these also run under the sanitizers.
+// The checker of logic parameter vectors: plain C++, so these also run under
+// the sanitizers.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "logic_vector_check.hpp"
-#include "quick_select.hpp"
 
 namespace {
 
-using durvo_r::ControlReads;
-using durvo_r::RhsVariant;
+using durvo::ControlReads;
+using durvo::Inhibition;
 
 // Three species: no inputs; one input (state 0); two inputs (INPUT_ON, state 1).
 const std::vector<double> three_species = {0, 0.5,                     //
@@ -27,14 +25,14 @@ struct Outcome {
   std::string message;
 };
 
-Outcome check(const std::vector<double> &x, int n_states, RhsVariant variant,
+Outcome check(const std::vector<double> &x, int n_states, Inhibition variant,
               long long n_pars = -1) {
   Outcome outcome{};
   char message[640] = "";
   // Checked in a buffer of exactly the vector's length, so that any read past
   // it shows under AddressSanitizer.
   std::vector<double> exact(x);
-  outcome.valid = durvo_r::check_logic_vector(
+  outcome.valid = durvo::check_logic_vector(
       exact.data(), n_pars < 0 ? static_cast<long long>(exact.size()) : n_pars, n_states, variant,
       &outcome.reads, message, sizeof message);
   outcome.message = message;
@@ -42,40 +40,39 @@ Outcome check(const std::vector<double> &x, int n_states, RhsVariant variant,
 }
 
 TEST(LogicVectorCheck, WellFormedVectorsPassAndReportTheControlRowsRead) {
-  const Outcome input = check(three_species, 3, RhsVariant::input_inhibition);
+  const Outcome input = check(three_species, 3, Inhibition::input);
   ASSERT_TRUE(input.valid) << input.message;
   EXPECT_TRUE(input.reads.any);
   EXPECT_EQ(input.reads.highest_row, 1);  // state 1, input 2 of species 3
   EXPECT_EQ(input.reads.reading_species, 2);
   EXPECT_EQ(input.reads.reading_input, 1);
 
-  const Outcome derivative = check(three_species, 3, RhsVariant::derivative_inhibition);
+  const Outcome derivative = check(three_species, 3, Inhibition::derivative);
   ASSERT_TRUE(derivative.valid) << derivative.message;
   EXPECT_EQ(derivative.reads.highest_row, 2);  // species 3 itself
   EXPECT_EQ(derivative.reads.reading_input, -1);
 
   // Blocks without inputs, and INPUT_ON/INPUT_OFF inputs, read no control.
-  const Outcome none =
-      check({0, 1, -3, 1, 0.7, 1, 1, -2, 0, 0, 0, 1, 1}, 4, RhsVariant::input_inhibition);
+  const Outcome none = check({0, 1, -3, 1, 0.7, 1, 1, -2, 0, 0, 0, 1, 1}, 4, Inhibition::input);
   ASSERT_TRUE(none.valid) << none.message;
   EXPECT_FALSE(none.reads.any);
   // No species: nothing is read, even from an empty vector.
-  EXPECT_TRUE(check({}, 0, RhsVariant::derivative_inhibition).valid);
+  EXPECT_TRUE(check({}, 0, Inhibition::derivative).valid);
 }
 
 TEST(LogicVectorCheck, CountsAndIndicesTruncateTowardZero) {
   // 1.9 inputs is one; -1.5 is INPUT_ON; -0.5 is state 0; -2.9 is INPUT_OFF.
-  EXPECT_TRUE(check({1.9, -1.5, 1, 1, 0, 1, 1}, 1, RhsVariant::input_inhibition).valid);
-  const Outcome zero = check({1, -0.5, 1, 1, 0, 1, 1}, 1, RhsVariant::input_inhibition);
+  EXPECT_TRUE(check({1.9, -1.5, 1, 1, 0, 1, 1}, 1, Inhibition::input).valid);
+  const Outcome zero = check({1, -0.5, 1, 1, 0, 1, 1}, 1, Inhibition::input);
   ASSERT_TRUE(zero.valid);
   EXPECT_EQ(zero.reads.highest_row, 0);
-  EXPECT_TRUE(check({1, -2.9, 1, 1, 0, 1, 1}, 1, RhsVariant::input_inhibition).valid);
+  EXPECT_TRUE(check({1, -2.9, 1, 1, 0, 1, 1}, 1, Inhibition::input).valid);
 }
 
 TEST(LogicVectorCheck, EveryShortenedVectorIsRejected) {
   for (std::size_t length = 0; length < three_species.size(); ++length) {
     const std::vector<double> shorter(three_species.begin(), three_species.begin() + length);
-    for (RhsVariant variant : {RhsVariant::input_inhibition, RhsVariant::derivative_inhibition}) {
+    for (Inhibition variant : {Inhibition::input, Inhibition::derivative}) {
       const Outcome outcome = check(shorter, 3, variant);
       EXPECT_FALSE(outcome.valid) << "length " << length;
       EXPECT_NE(outcome.message.find("model: \"x\""), std::string::npos) << outcome.message;
@@ -94,7 +91,7 @@ class LogicVectorBrokenEntry : public ::testing::TestWithParam<BrokenEntry> {};
 TEST_P(LogicVectorBrokenEntry, IsRejectedWithItsPosition) {
   std::vector<double> x = three_species;
   x[GetParam().position] = GetParam().value;
-  const Outcome outcome = check(x, 3, RhsVariant::input_inhibition);
+  const Outcome outcome = check(x, 3, Inhibition::input);
   EXPECT_FALSE(outcome.valid);
   EXPECT_NE(outcome.message.find(GetParam().message_part), std::string::npos) << outcome.message;
 }
@@ -119,28 +116,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "or a 0-based state index from 0 to 2"},
         BrokenEntry{3, -3, "is -3;"}, BrokenEntry{13, 2.5e9, "is 2500000000;"},
         BrokenEntry{13, -inf, "x\"[14], the index of input 2 of species 3, is -Inf"}));
-
-TEST(QuickSelect, ReturnsTheValueOfTheRankAndPartitions) {
-  std::vector<double> values = {3, 1, 4, 2};
-  EXPECT_EQ(quick_select(0, values.data(), 4), 1.0);
-  EXPECT_EQ(values, (std::vector<double>{1, 2, 3, 4}));
-  values = {3, 1, 4, 2};
-  EXPECT_EQ(quick_select(3, values.data(), 4), 4.0);
-  EXPECT_EQ(values, (std::vector<double>{1, 2, 3, 4}));
-  values = {7};
-  EXPECT_EQ(quick_select(0, values.data(), 1), 7.0);
-
-  // Every rank of a shuffled range with repeats, against the sorted order.
-  const std::vector<double> mixed = {5, 3, 9, 3, 1, 8, 5, 0, 2, 9, 7, 5};
-  std::vector<double> sorted = mixed;
-  std::sort(sorted.begin(), sorted.end());
-  for (int rank = 0; rank < static_cast<int>(mixed.size()); ++rank) {
-    values = mixed;
-    EXPECT_EQ(quick_select(rank, values.data(), static_cast<int>(values.size())), sorted[rank]);
-    for (int i = 0; i < rank; ++i) EXPECT_LE(values[i], sorted[rank]);
-    for (int i = rank + 1; i < static_cast<int>(values.size()); ++i)
-      EXPECT_GE(values[i], sorted[rank]);
-  }
-}
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "durvo/logic.h"
 
-namespace durvo_r {
+namespace durvo {
 
 namespace {
 
@@ -25,13 +25,15 @@ void note_read(ControlReads *reads, int row, int species, int input) {
 
 }  // namespace
 
-bool check_logic_vector(const double *x, long long n_pars, int n_states, RhsVariant variant,
+bool check_logic_vector(const double *x, long long n_pars, int n_states, Inhibition variant,
                         ControlReads *reads, char *message, std::size_t message_size) {
   *reads = ControlReads{false, -1, -1, -1};
   long long block = 0;
   // Positions in messages count from 1, as x[i] does in R.
   for (int species = 0; species < n_states; ++species) {
-    if (block >= n_pars) {
+    SpeciesBlock species_block{};
+    const BlockFit fit = read_species_block(x, n_pars, block, &species_block);
+    if (fit == BlockFit::past_end) {
       std::snprintf(message, message_size,
                     "model: \"x\" has %lld values and ends before the block of species %d "
                     "(of %d), which would start at x[%lld]",
@@ -45,17 +47,16 @@ bool check_logic_vector(const double *x, long long n_pars, int n_states, RhsVari
                     species + 1, non_finite_name(count_value));
       return false;
     }
-    if (count_value >= MAX_INPUTS + 1.0) {
+    if (fit == BlockFit::too_many) {
       std::snprintf(message, message_size,
                     "model: \"x\"[%lld]: species %d declares %.17g inputs; at most %d are "
                     "supported",
                     block + 1, species + 1, count_value, MAX_INPUTS);
       return false;
     }
-    // Counts truncate toward zero; anything below 1 is a block without inputs.
-    const int n_inputs = count_value < 1.0 ? 0 : static_cast<int>(count_value);
-    const long long length = n_inputs == 0 ? 2 : 2 + 3LL * n_inputs + (1LL << n_inputs);
-    if (block + length > n_pars) {
+    const int n_inputs = species_block.n_inputs;
+    const long long length = species_block.length;
+    if (fit == BlockFit::runs_past_end) {
       std::snprintf(message, message_size,
                     "model: \"x\" has %lld values, but the block of species %d (%d input%s) "
                     "takes x[%lld] to x[%lld]",
@@ -64,7 +65,7 @@ bool check_logic_vector(const double *x, long long n_pars, int n_states, RhsVari
       return false;
     }
     for (int input = 0; input < n_inputs; ++input) {
-      const long long entry = block + 1 + 3LL * input;
+      const long long entry = input_entry_position(block, input);
       const double index_value = x[entry];
       if (!std::isfinite(index_value)) {
         std::snprintf(message, message_size,
@@ -72,8 +73,8 @@ bool check_logic_vector(const double *x, long long n_pars, int n_states, RhsVari
                       input + 1, species + 1, non_finite_name(index_value));
         return false;
       }
-      const double index = std::trunc(index_value);
-      if (index < INPUT_OFF || index >= n_states) {
+      int state = 0;
+      if (!truncate_input_index(index_value, n_states, &state)) {
         std::snprintf(message, message_size,
                       "model: \"x\"[%lld], the index of input %d of species %d, is %.17g; an "
                       "input is %d (off), %d (on) or a 0-based state index from 0 to %d",
@@ -81,15 +82,15 @@ bool check_logic_vector(const double *x, long long n_pars, int n_states, RhsVari
                       n_states - 1);
         return false;
       }
-      const int state = static_cast<int>(index);
-      if (state >= 0 && variant == RhsVariant::input_inhibition)
-        note_read(reads, state, species, input);
+      // The rows the right-hand side reads: the input species' own row
+      // under input inhibition, the species' row under derivative
+      // inhibition (once, for a species with inputs).
+      if (state >= 0 && variant == Inhibition::input) note_read(reads, state, species, input);
     }
-    if (n_inputs > 0 && variant == RhsVariant::derivative_inhibition)
-      note_read(reads, species, species, -1);
+    if (n_inputs > 0 && variant == Inhibition::derivative) note_read(reads, species, species, -1);
     block += length;
   }
   return true;
 }
 
-}  // namespace durvo_r
+}  // namespace durvo
