@@ -3,6 +3,7 @@
 #include "durvo/problem.h"
 
 #include <cfloat>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -29,14 +30,17 @@ extern "C" DURVO_problem *allocate_DURVO_problem(int n_models, DURVO_model **mod
   // Without a first model there is no count of shared parameters to take.
   problem->n_opt_pars = n_models > 0 ? models[0]->n_opt_pars : 0;
 
+  // n_data is an int: a count past its range stops at INT_MAX (summed in 64
+  // bits, where one product of two ints always fits).
   int n_opt_ics_total = 0;
-  int n_data = 0;
+  long long n_data = 0;
   for (int i = 0; i < n_models; ++i) {
     n_opt_ics_total += models[i]->n_opt_ics;
-    n_data += models[i]->n_observables * models[i]->n_times;
+    n_data += static_cast<long long>(models[i]->n_observables) * models[i]->n_times;
+    if (n_data > INT_MAX) n_data = INT_MAX;
   }
   problem->n_opt_ics_total = n_opt_ics_total;
-  problem->n_data = n_data;
+  problem->n_data = static_cast<int>(n_data);
   problem->n_x = problem->n_opt_pars + n_opt_ics_total;
 
   problem->current_x = new_doubles(problem->n_x);

@@ -518,7 +518,7 @@ TEST(Driver, StatisticsAfterRestarts) {
   start_observing(model.get());
   ASSERT_EQ(simulate_durvo_model(model.get()), 1);
   const DURVO_model_stats &stats = *model->stats;
-  EXPECT_GE(stats.flag, 0);
+  EXPECT_EQ(stats.flag, CV_SUCCESS);  // of CVodeGetSens, the last tested call
   EXPECT_EQ(stats.sens_on, 1);
   // State counters: since the last restart (at 6, interval index 2).
   EXPECT_EQ(stats.num_rhs_evals, observed.nominal_calls_by_index[2 + 2]);
@@ -542,6 +542,64 @@ TEST(Driver, StatisticsAfterRestarts) {
   ASSERT_EQ(simulate_durvo_model(model.get()), 1);
   EXPECT_EQ(model->stats->sens_on, 0);
   EXPECT_EQ(model->stats->num_rhs_evals_sens, sensitivity_evals);
+}
+
+// A successful run records the code of its last tested call, over whatever
+// an earlier run left. That code is CV_SUCCESS however the run ends: a return
+// at the last switching time before an output time is integrated past, so the
+// call that reaches the output time comes last.
+TEST(Driver, SuccessfulRunRecordsTheCodeOfItsLastTestedCall) {
+  struct Case {
+    const char *name;
+    std::vector<double> t_con;
+    std::vector<double> t_s;
+    int compute_sens;
+  };
+  const Case cases[] = {
+      {"only the initial time: a set-up call", {0, 5}, {0}, 0},
+      {"integrated past a stop-time return", {0, 2, 4}, {0, 1, 5.5}, 0},
+      {"ends with a restart", {0, 2, 5, 10}, range(0, 5), 0},
+      {"sensitivities read last", {0, 3, 6}, range(0, 6), 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelPtr model = sensitivity_model(c.t_con, static_cast<int>(c.t_s.size()));
+    core_test::set_times(model.get(), c.t_s);
+    model->compute_sens = c.compute_sens;
+    model->stats->flag = CV_TOO_MUCH_WORK;
+    ASSERT_EQ(simulate_durvo_model(model.get()), 1);
+    EXPECT_EQ(model->stats->flag, CV_SUCCESS);
+  }
+  // After a failed run on the same record.
+  ModelPtr model = clock_model(0.0, {}, {0.0, 1000.0});
+  model->rhs = cosine_rhs;
+  model->max_num_steps = 10;
+  ASSERT_EQ(simulate_durvo_model(model.get()), 0);
+  ASSERT_EQ(model->stats->flag, CV_TOO_MUCH_WORK);
+  model->max_num_steps = 1000000;
+  ASSERT_EQ(simulate_durvo_model(model.get()), 1);
+  EXPECT_EQ(model->stats->flag, CV_SUCCESS);
+}
+
+// A NaN output time starts no switching (no comparison with it holds) but
+// differs from every time, so the integrator is asked for it and the run
+// fails as CVODES fails it. A small step limit ends the integration towards
+// a time that no step reaches.
+TEST(Driver, NanOutputTimeIsHandedToTheIntegrator) {
+  for (const std::vector<double> &t_s :
+       {std::vector<double>{nan, 1.0}, std::vector<double>{0.0, 1.0, nan, 3.0}}) {
+    SCOPED_TRACE(testing::Message() << "NaN at output " << (std::isnan(t_s[0]) ? 0 : 2));
+    ModelPtr model = clock_model(0.0, {0, 2, 4}, t_s);
+    model->max_num_steps = 50;
+    model->sim_states[0][model->n_times - 1] = -7.0;
+    start_observing(model.get());
+    EXPECT_EQ(simulate_durvo_model(model.get()), 0);
+    EXPECT_LT(model->stats->flag, 0);
+    EXPECT_GT(observed.rhs_calls, 0);
+    EXPECT_TRUE(observed.hook_times.empty());
+    EXPECT_EQ(model->tcon_index, 0);
+    EXPECT_EQ(model->sim_states[0][model->n_times - 1], -7.0);
+  }
 }
 
 TEST(Driver, RepeatedRunsStartAfresh) {

@@ -1,11 +1,26 @@
 // Creation and release of the experiment record and its statistics record.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include "core_models.hpp"
+
+// Under AddressSanitizer the heap is the sanitizer's, and so is its count.
+#if defined(__SANITIZE_ADDRESS__)
+#define HEAP_OF_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_OF_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef HEAP_OF_ADDRESS_SANITIZER
+// From the sanitizer's runtime (its header does not come with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -127,14 +142,28 @@ TEST(ModelRecord, AllCountsZeroGiveEmptyArrays) {
   ASSERT_NE(model->stats, nullptr);
 }
 
+// A control table is one heap block, its row pointers followed by the rows:
+// the distance between two rows is the row length, and a table of empty rows
+// has no room for a value behind its pointers.
 TEST(ModelRecord, ControlTablesOfOneOrNoSwitchingTimeHaveEmptyRows) {
-  for (int n_tcon : {0, 1}) {
+  for (int n_tcon : {0, 1, 2, 4}) {
+    SCOPED_TRACE(testing::Message() << "n_tcon " << n_tcon);
     Sizes sizes;
     sizes.n_stimuli = 3;
     sizes.n_tcon = n_tcon;
     ModelPtr model = make_model(sizes);
-    ASSERT_NE(model->u, nullptr);
-    ASSERT_NE(model->u_slope, nullptr);
+    const std::ptrdiff_t row_length = n_tcon > 1 ? n_tcon - 1 : 0;
+    const std::size_t pointer_bytes = 3 * sizeof(double *);
+    for (double **table : {model->u, model->u_slope}) {
+      ASSERT_NE(table, nullptr);
+      for (int r = 0; r + 1 < 3; ++r) EXPECT_EQ(table[r + 1] - table[r], row_length) << "row " << r;
+      const std::size_t block = malloc_usable_size(table);
+      if (row_length == 0) {
+        EXPECT_LT(block, pointer_bytes + 3 * sizeof(double));
+      } else {
+        EXPECT_GE(block, pointer_bytes + 3 * row_length * sizeof(double));
+      }
+    }
     if (n_tcon == 1) {
       EXPECT_EQ(model->t_con[0], 0.0);
     }
@@ -154,16 +183,36 @@ TEST(ModelRecord, SensitivityTablesHaveOneRowPerParameter) {
   EXPECT_EQ(model->sens_states[4][2][3], 9.0);
 }
 
+// Bytes the heap has handed out and not taken back.
+long long heap_bytes_in_use() {
+#ifdef HEAP_OF_ADDRESS_SANITIZER
+  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+  return static_cast<long long>(mallinfo2().uordblks);
+#endif
+}
+
+// The extra block is released with its record exactly when n_extra is above
+// 0. The block is far larger than a small record, so the heap's count of
+// bytes in use shows whether it went.
 TEST(ModelRecord, StatisticsReleaseTheirExtraBlock) {
+  const long long extra_bytes = 64 * 1024;  // served from the heap, not mapped
   ModelPtr model = make_model(Sizes());
   model->stats->n_extra = 3;
-  model->stats->extra = static_cast<double *>(std::calloc(3, sizeof(double)));
-  model.reset();  // a leak or a double free shows in the sanitizer tree
+  model->stats->extra = static_cast<double *>(std::malloc(extra_bytes));
+  long long before = heap_bytes_in_use();
+  model.reset();
+  EXPECT_GE(before - heap_bytes_in_use(), extra_bytes);
 
+  // With n_extra 0 the block is not the record's: only the record goes.
+  double *block = static_cast<double *>(std::malloc(extra_bytes));
   DURVO_model_stats *alone =
       static_cast<DURVO_model_stats *>(std::calloc(1, sizeof(DURVO_model_stats)));
+  alone->extra = block;
+  before = heap_bytes_in_use();
   free_DURVO_model_stats(alone);
-  SUCCEED();
+  EXPECT_LT(before - heap_bytes_in_use(), extra_bytes);
+  std::free(block);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core_models.hpp"
@@ -44,6 +46,9 @@ Experiments three_experiments() {
     DURVO_model *model = new_model(3, 1, 4, 2, 1, n_opt_ics[i]);
     for (int p = 0; p < 4; ++p) model->pars[p] = 100.0 * i + p;
     for (int s = 0; s < 3; ++s) model->y0[s] = 10.0 * i + s + 0.5;
+    // Index lists that differ from the positions, set before creation.
+    model->index_opt_pars[0] = 3;
+    model->index_opt_pars[1] = 0;
     for (int k = 0; k < 2; ++k) {
       model->opt_pars_a[k] = 1000.0 * i + k + 0.1;
       model->opt_pars_b[k] = 1000.0 * i + k + 0.2;
@@ -69,9 +74,9 @@ TEST(ProblemRecord, GathersTheDecisionVectorByPosition) {
   EXPECT_EQ(p->n_opt_pars, 2);
   EXPECT_EQ(p->n_opt_ics_total, 3);
   EXPECT_EQ(p->n_x, 5);
-  // Shared block from the first model's pars[0..1]; then experiment 0's
-  // y0[0], then experiment 2's y0[0] and y0[1] (by position, whatever
-  // index_opt_ics says).
+  // Shared block from the first model's pars[0] and pars[1], by position,
+  // whatever index_opt_pars says; then experiment 0's y0[0], then experiment
+  // 2's y0[0] and y0[1] (by position too, whatever index_opt_ics says).
   const double current[] = {0.0, 1.0, 0.5, 20.5, 21.5};
   const double a[] = {0.1, 1.1, 0.1, 1000.1, 1001.1};
   const double b[] = {0.2, 1.2, 0.2, 1000.2, 1001.2};
@@ -108,12 +113,38 @@ TEST(ProblemRecord, SettingsAndDataCount) {
   EXPECT_EQ(p->nthreads, 1);
 }
 
-TEST(ProblemRecord, ScatterFollowsTheIndexLists) {
-  Experiments e = three_experiments();
-  for (DURVO_model *model : e.models) {
-    model->index_opt_pars[0] = 3;
-    model->index_opt_pars[1] = 0;
+// More data points than an int holds: the count stops at the largest int.
+// Only the counts are read, so small records with raised counts serve.
+TEST(ProblemRecord, DataCountSaturates) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, int>> counts;  // n_observables, n_times per model
+    int expected;
+  };
+  const Case cases[] = {
+      {"one product past the range", {{46341, 46341}}, INT_MAX},
+      {"a sum past the range", {{2, 1 << 30}, {1, 1}}, INT_MAX},
+      {"the sum far past the range", {{1 << 30, 1 << 30}, {1 << 30, 1 << 30}, {3, 5}}, INT_MAX},
+      {"exactly the largest int", {{1, INT_MAX - 15}, {3, 5}}, INT_MAX},
+      {"within the range", {{46340, 46340}, {3, 5}}, 46340 * 46340 + 15},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Experiments e;
+    for (std::size_t i = 0; i < c.counts.size(); ++i) {
+      DURVO_model *model = new_model(1, 1, 1, 0, 1, 0);
+      model->n_observables = c.counts[i].first;
+      model->n_times = c.counts[i].second;
+      e.models.push_back(model);
+    }
+    e.make_problem();
+    EXPECT_EQ(e.problem->n_data, c.expected);
+    for (DURVO_model *model : e.models) model->n_observables = model->n_times = 1;
   }
+}
+
+TEST(ProblemRecord, ScatterFollowsTheIndexLists) {
+  Experiments e = three_experiments();  // index_opt_pars is 3, 0
   double x[] = {-1.0, -2.0, -3.0, -4.0, -5.0};
   set_DURVO_problem_pars(x, e.problem.get());
   for (int i = 0; i < 5; ++i) EXPECT_EQ(e.problem->current_x[i], x[i]);

@@ -139,6 +139,20 @@ TEST(ObservableSensitivities, WithSimulationIntegrateSensitivities) {
   }
 }
 
+TEST(ObservableSensitivities, FunctionIsCalledOnlyWhenThereAreObservables) {
+  for (int n_observables : {0, 2}) {
+    for (int simulate : {0, 1}) {
+      ModelPtr model = clock_model(n_observables, 1);
+      model->sens_obs_by_function = 1;
+      model->sens_obs_function = counting_sens_obs;
+      obs_calls = 0;
+      EXPECT_EQ(get_DURVO_model_sens(model.get(), simulate), simulate);
+      EXPECT_EQ(obs_calls, n_observables > 0 ? 1 : 0)
+          << n_observables << " observables, simulate " << simulate;
+    }
+  }
+}
+
 TEST(ObservableSensitivities, FunctionReplacesTheBuiltInForm) {
   ModelPtr model = clock_model(2, 1);
   model->sens_obs_by_function = 1;
@@ -172,6 +186,8 @@ TEST(LeastSquares, TakesEveryPointWithoutSkipping) {
       {"zero weight, residual", {1.0, 3.0}, {0.0, 1.0}, {0.0, 2.0}, inf},
       {"zero weight, no residual", {1.0, 3.0}, {1.0, 1.0}, {0.0, 2.0}, nan},
       {"weight divides, squared", {4.0}, {1.0}, {3.0}, 1.0},
+      // Both squares overflow: inf / inf, where the squared quotient is 1.
+      {"squares divided, not the quotient squared", {1e200}, {0.0}, {1e200}, nan},
   };
   for (const LsqCase &c : cases) {
     Sizes sizes;
