@@ -181,6 +181,19 @@ TEST(NetworkStructure, ZeroSpeciesGiveEmptyBlocks) {
   std::free(adjacency);
 }
 
+// The structure functions read a hand-made adjacency matrix: any non-zero
+// entry, not only 1, is an edge.
+TEST(NetworkStructure, AnyNonZeroAdjacencyEntryIsAnInput) {
+  IntMatrix adjacency(Rows{{0, 0, 2, 0}, {0, 0, -1, 0}, {0, 5, 0, 0}, {0, 0, 0, 0}});
+  EXPECT_EQ(take_list(findStates(adjacency.get(), 4), 4), (std::vector<int>{0, 1, 1, 0}));
+  EXPECT_EQ(take_list(getStateIndex(adjacency.get(), 4), 4), (std::vector<int>{-1, 0, 1, -1}));
+  const std::vector<int> num_inputs = take_list(getNumInputs(adjacency.get(), 4), 4);
+  EXPECT_EQ(num_inputs, (std::vector<int>{0, 1, 2, 0}));
+  std::vector<int> room = num_inputs;
+  EXPECT_EQ(take_rows(get_input_index(adjacency.get(), 4, room.data()), num_inputs),
+            (Rows{{}, {2}, {0, 1}, {}}));
+}
+
 // A count list that disagrees with the adjacency matrix must not make the
 // input rows overflow (checked under AddressSanitizer).
 TEST(NetworkStructure, InputRowsNeverExceedTheirCount) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "durvo/network.h"
@@ -67,6 +69,104 @@ TEST(TruthTableMiniterms, AnyNonZeroEntryIsAMiniterm) {
   EXPECT_EQ(index, (Rows{{}, {0}, {1, 3}, {}}));
   std::free(count_bits);
 }
+
+// getTruthTables on matrices written by hand rather than derived, so that
+// entries the derivation never produces show which ones the tables obey:
+// only an adjacency entry of exactly 1 makes an input, only an interaction
+// entry of exactly +1 a producing reaction and exactly -1 an input of it, only
+// a negation entry of exactly 1 a negated input, and any non-zero isState
+// entry a state.
+struct HandMadeCase {
+  std::string name;
+  int n_reactions;
+  Rows adjacency;
+  Rows interactions;
+  Rows negations;
+  std::vector<int> is_state;
+  std::vector<int> num_inputs;
+  std::vector<int> num_bits;
+  Rows tables;
+};
+
+void PrintTo(const HandMadeCase &c, std::ostream *os) { *os << c.name; }
+
+class HandMadeTruthTables : public testing::TestWithParam<HandMadeCase> {};
+
+TEST_P(HandMadeTruthTables, FollowTheExactEntries) {
+  const HandMadeCase &c = GetParam();
+  const int n_species = static_cast<int>(c.is_state.size());
+  IntMatrix adjacency(c.adjacency);
+  IntMatrix interactions(c.interactions);
+  IntMatrix negations(c.negations);
+  std::vector<int> is_state = c.is_state;
+  std::vector<int> num_inputs = c.num_inputs;
+  std::vector<int> num_bits = c.num_bits;
+  int **tables =
+      getTruthTables(adjacency.get(), interactions.get(), negations.get(), is_state.data(),
+                     num_inputs.data(), num_bits.data(), n_species, c.n_reactions);
+  EXPECT_EQ(take_rows(tables, num_bits), c.tables);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandMadeTruthTables,
+                         testing::Values(
+                             // Species 0 and 1 both enter r0 (-> 2) and r1 (-> 3), but the
+                             // adjacency entries 2 and -1 do not make species 0 an input: the one
+                             // input, species 1, is input 0 of two digits.
+                             HandMadeCase{"AdjacencyEntryOtherThanOneIsNoInput",
+                                          2,
+                                          {{0, 0, 2, -1}, {0, 0, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+                                          {{-1, -1}, {-1, -1}, {1, 0}, {0, 1}},
+                                          {{0, 0}, {0, 0}, {0, 0}, {0, 0}},
+                                          {0, 0, 1, 1},
+                                          {0, 0, 2, 2},
+                                          {1, 1, 4, 4},
+                                          {{0}, {0}, {0, 0, 1, 1}, {0, 0, 1, 1}}},
+                             // An output entry of 2 (or any value but +1) produces nothing.
+                             HandMadeCase{"OutputEntryOtherThanOneProducesNothing",
+                                          2,
+                                          {{0, 0}, {0, 0}},
+                                          {{2, 0}, {0, 3}},
+                                          {{0, 0}, {0, 0}},
+                                          {0, 0},
+                                          {0, 0},
+                                          {1, 1},
+                                          {{0}, {0}}},
+                             // Species 0 is an input of species 1 by the adjacency matrix, but its
+                             // entry -2 in the producing reaction gives it no role there: the
+                             // reaction fires in every row.
+                             HandMadeCase{"InputEntryOtherThanMinusOneTakesNoRole",
+                                          1,
+                                          {{0, 1}, {0, 0}},
+                                          {{-2}, {1}},
+                                          {{0}, {0}},
+                                          {0, 1},
+                                          {0, 1},
+                                          {1, 2},
+                                          {{0}, {1, 1}}},
+                             // Negation entries 1, 2 and -1 on species 0 in r0, r1 and r2.
+                             HandMadeCase{"OnlyANegationEntryOfOneNegates",
+                                          3,
+                                          {{0, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+                                          {{-1, -1, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                          {{1, 2, -1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+                                          {0, 1, 1, 1},
+                                          {0, 1, 1, 1},
+                                          {1, 2, 2, 2},
+                                          {{0}, {1, 0}, {0, 1}, {0, 1}}},
+                             // isState 0 leaves every role 0 (the reaction fires in every row);
+                             // isState 2 counts as a state.
+                             HandMadeCase{"AnyNonZeroIsStateFillsTheRoles",
+                                          2,
+                                          {{0, 1, 1}, {0, 0, 0}, {0, 0, 0}},
+                                          {{-1, -1}, {1, 0}, {0, 1}},
+                                          {{0, 0}, {0, 0}, {0, 0}},
+                                          {0, 0, 2},
+                                          {0, 1, 1},
+                                          {1, 2, 2},
+                                          {{0}, {1, 1}, {0, 1}}}),
+                         [](const testing::TestParamInfo<HandMadeCase> &info) {
+                           return info.param.name;
+                         });
 
 TEST(TruthTableMiniterms, ZeroSpeciesGiveEmptyBlocks) {
   for (void *block : {static_cast<void *>(get_count_bits(0, nullptr, nullptr)),
