@@ -232,6 +232,43 @@ TEST(LogicRhs, ClosedFormsOfSingleBlocks) {
   EXPECT_GT(normHill(1.5, 2.0, 0.5), 1.0);
 }
 
+// An INPUT_ON or INPUT_OFF entry still holds a k and an n, which nothing
+// reads: whatever they are, NaN and infinities included, the activation is
+// exactly 1.0 or 0.0, in both variants.
+TEST(LogicRhs, InputOnAndOffIgnoreTheirThresholdAndExponent) {
+  const LogicInput parameters[] = {{0, 0.5, 2.0},  {0, kNaN, kNaN},  {0, kNaN, 2.0},
+                                   {0, 0.5, kNaN}, {0, kInf, -kInf}, {0, 0.0, 0.0},
+                                   {0, -1.0, 0.5}, {0, 1e308, 1e308}};
+  for (const LogicInput &p : parameters) {
+    std::vector<double> pars;
+    append_block(pars, 1, {{INPUT_ON, p.k, p.n}}, {0.125, 0.875}, 2.0);
+    append_block(pars, 1, {{INPUT_OFF, p.k, p.n}}, {0.125, 0.875}, 2.0);
+    // Mixed with a state input: row products are 1 or 0 times its terms.
+    append_block(pars, 2, {{INPUT_OFF, p.k, p.n}, {0, 0.5, 2.0}}, {0.1, 0.3, 0.6, 0.9}, 1.0);
+    append_block(pars, 2, {{0, 0.5, 2.0}, {INPUT_ON, p.k, p.n}}, {0.1, 0.3, 0.6, 0.9}, 1.0);
+    const std::vector<double> y = {0.25, 0.5, 0.4, 0.7};
+    LogicRhsRecord record(pars, y, {0.0, 0.0, 0.5, 0.5});
+    const std::vector<double> input = evaluate<Inhibition::input>(record, 4);
+    const std::vector<double> derivative = evaluate<Inhibition::derivative>(record, 4);
+    const double a = normHill(0.25, 2.0, 0.5);
+    // Row sums from 0.0, each product left to right with the table value
+    // last, as the right-hand side forms them.
+    const double on_off_row = ((1.0 * (1.0 - a)) * 0.1 + (1.0 * a) * 0.3);
+    const double b_off = 0.0 + on_off_row + (0.0 * (1.0 - a)) * 0.6 + (0.0 * a) * 0.9;
+    const double b_on =
+        0.0 + ((1.0 - a) * 0.0) * 0.1 + ((1.0 - a) * 1.0) * 0.3 + (a * 0.0) * 0.6 + (a * 1.0) * 0.9;
+    SCOPED_TRACE(testing::Message() << "k " << p.k << ", n " << p.n);
+    EXPECT_TRUE(same_bits(input[0], (0.875 - 0.25) * 2.0));
+    EXPECT_TRUE(same_bits(input[1], (0.125 - 0.5) * 2.0));
+    EXPECT_TRUE(same_bits(input[2], (b_off - 0.4) * 1.0));
+    EXPECT_TRUE(same_bits(input[3], (b_on - 0.7) * 1.0));
+    EXPECT_TRUE(same_bits(derivative[0], (1.0 - 0.0) * ((0.875 - 0.25) * 2.0)));
+    EXPECT_TRUE(same_bits(derivative[1], (1.0 - 0.0) * ((0.125 - 0.5) * 2.0)));
+    EXPECT_TRUE(same_bits(derivative[2], (1.0 - 0.5) * ((b_off - 0.4) * 1.0)));
+    EXPECT_TRUE(same_bits(derivative[3], (1.0 - 0.5) * ((b_on - 0.7) * 1.0)));
+  }
+}
+
 TEST(LogicRhs, ControlsActWhereTheVariantSays) {
   std::vector<double> pars;
   append_block(pars, 0, {}, {}, 1.0);
