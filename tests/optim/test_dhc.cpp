@@ -138,6 +138,32 @@ TEST(DhcSequence, TwoVariableBowl) {
   EXPECT_EQ(run.result, two_variable_bowl(run.x_best));
 }
 
+// The extrapolated point is compared with the probe's value, not with the
+// best value before the probe: from 0, the probe at 1 (0.04) improves on 1.44
+// and the extrapolation to 2 (0.64) is rejected although it beats 1.44.
+TEST(DhcSequence, ExtrapolationIsJudgedAgainstTheProbe) {
+  const auto near_one = [](const Point &p) { return (p[0] - 1.2) * (p[0] - 1.2); };
+  const DhcRun run = run_dhc(near_one, {0}, 1.0, 0.25);
+  const std::vector<Point> expected = {{0},   {1},    {2},    {3},    {-1},   {3},
+                                       {0},   {2},    {0.5},  {1.5},  {0.75}, {1.25},
+                                       {2.5}, {1.75}, {0.75}, {1.75}, {1},    {1.5}};
+  ASSERT_EQ(run.points.size(), expected.size());
+  expect_points(expected, run.points, expected.size());
+  EXPECT_EQ(run.x_best, (Point{1.25}));
+  EXPECT_EQ(run.result, near_one({1.25}));
+}
+
+// The full poll of all 2 n_vars neighbours starts only below twice the
+// minimum step: at a step of exactly 2 x 0.5 the first pass probes twice.
+TEST(DhcSequence, FullPollOnlyBelowTwiceTheMinimumStep) {
+  const DhcRun run = run_dhc(constant, {0, 0}, 1.0, 0.5);
+  const std::vector<Point> expected = {{0, 0},    {1, 0},   {-1, 0},  {0, 0.5},
+                                       {0, -0.5}, {0.5, 0}, {-0.5, 0}};
+  ASSERT_EQ(run.points.size(), expected.size());
+  expect_points(expected, run.points, expected.size());
+  EXPECT_EQ(run.x_best, (Point{0, 0}));
+}
+
 TEST(DhcLimits, StepBelowMinimumEvaluatesStartOnce) {
   for (double initial_step : {0.0, 0.1, 0.2499}) {
     SCOPED_TRACE(initial_step);
