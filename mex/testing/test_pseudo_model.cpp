@@ -232,13 +232,41 @@ TEST_F(GeneratedModel, NonFiniteValuesPassIntoYdot) {
       EXPECT_EQ(ydot()[i], finite[i]) << i;
     }
   }
-  // A zero table entry still multiplies: an infinite activation makes NaN.
+  // An infinite input level makes the activation inf / inf, NaN, which reaches
+  // ydot (the zero table entry is tested with a finite level further down).
   y()[3] = 0.5;
   pars_[37] = 2.0;
   pars_[38] = 1.0;
   y()[5] = std::numeric_limits<double>::infinity();
   evaluate(kStart);
   EXPECT_TRUE(std::isnan(ydot()[11]));
+}
+
+// The zero entry of a one-input table is still multiplied by its factor: an
+// infinite activation then gives NaN exactly, where dropping the zero product
+// would give an infinite target. (n 1, k -2 and level 2 make the activation
+// -1 x 2/0 = -inf, not NaN.)
+TEST_F(GeneratedModel, ZeroTableEntryOfAOneInputStateStillMultiplies) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  ASSERT_EQ(activation(2.0, 1.0, -2.0), -infinity);
+  for (int i = 0; i < PSEUDO_N_STATES; ++i) {
+    const auto &state = kStates[i];
+    if (state.n_inputs != 1) continue;
+    set_hill_and_rates(2.0, 1.0, 1.0);
+    set_dyadic_weights();
+    for (int s = 0; s < PSEUDO_N_STATES; ++s) y()[s] = 0.5;
+    for (int r = 0; r < PSEUDO_N_CONTROLS; ++r) u(r) = slope(r) = 0.0;
+    const auto &input = state.inputs[0];
+    pars_[input.n] = 1.0;
+    pars_[input.k] = -2.0;
+    if (input.from_control) {
+      u(input.source) = 2.0;
+    } else {
+      y()[input.source] = 2.0;
+    }
+    evaluate(kStart);
+    EXPECT_TRUE(std::isnan(ydot()[i])) << "state " << i << ": " << ydot()[i];
+  }
 }
 
 // tcon_index is -1 before the first switching time and -2 without any:
