@@ -1,6 +1,5 @@
 #include "input_check.hpp"
 
-#include <cmath>
 #include <cstring>
 
 namespace durvo_r {
@@ -62,6 +61,15 @@ bool count_length(SEXP value, const Place &place, const char *name, int *length,
   return true;
 }
 
+// Any first value, NA included: the integrator reads NA, the most negative
+// int, as it reads any negative limit.
+bool integer_setting(SEXP value, const char *name, int *result, ErrorText &error) {
+  if (!integer_vector(value, option_place, name, error)) return false;
+  if (Rf_xlength(value) < 1) return fail(error, "options: \"%s\" is empty", name);
+  *result = INTEGER_ELT(value, 0);
+  return true;
+}
+
 bool integer_scalar(SEXP value, const Place &place, const char *name, int *result,
                     ErrorText &error) {
   if (!integer_vector(value, place, name, error)) return false;
@@ -83,13 +91,6 @@ bool double_scalar(SEXP value, const Place &place, const char *name, double *res
   if (!double_vector(value, place, name, error)) return false;
   if (Rf_xlength(value) < 1) return fail(error, "%s: \"%s\" is empty", place.text, name);
   *result = REAL_ELT(value, 0);
-  return true;
-}
-
-// A setting that is NaN means nothing to the integrator.
-bool setting_scalar(SEXP value, const char *name, double *result, ErrorText &error) {
-  if (!double_scalar(value, option_place, name, result, error)) return false;
-  if (std::isnan(*result)) return fail(error, "options: \"%s\" is NaN", name);
   return true;
 }
 
@@ -256,29 +257,29 @@ bool check_experiment(SEXP model, SEXP experiments, SEXP options, int exp_num,
   if (!enough_values(input.exp_data, place, "exp_data", data_points,
                      "n_observables * length of \"t_s\"", error))
     return false;
-  // 17 to 21: the options, the same for every experiment
+  // 17 to 21: the options, the same for every experiment; their values go to
+  // the integrator as they are, which fails or accepts them
   if (!option_input.checked) {
     if (!check_list(options, "\"options\"", error)) return false;
     if (!find(options, "rtol", "rtol field must exist in experimental definition", &value, error))
       return false;
-    if (!setting_scalar(value, "rtol", &option_input.rtol, error)) return false;
+    if (!double_scalar(value, option_place, "rtol", &option_input.rtol, error)) return false;
     if (!find(options, "atol", "atol field must exist in experimental definition", &value, error))
       return false;
-    if (!setting_scalar(value, "atol", &option_input.atol, error)) return false;
+    if (!double_scalar(value, option_place, "atol", &option_input.atol, error)) return false;
     if (!find(options, "max_step_size", "max_step_size field must exist in experimental definition",
               &value, error))
       return false;
-    if (!setting_scalar(value, "max_step_size", &option_input.max_step_size, error)) return false;
+    if (!double_scalar(value, option_place, "max_step_size", &option_input.max_step_size, error))
+      return false;
     if (!find(options, "max_num_steps", "max_num_steps field must exist in experimental definition",
               &value, error))
       return false;
-    if (!integer_scalar(value, option_place, "max_num_steps", &option_input.max_num_steps, error))
-      return false;
+    if (!integer_setting(value, "max_num_steps", &option_input.max_num_steps, error)) return false;
     if (!find(options, "max_error_test_fails",
               "max_error_test_fails field must exist in experimental definition", &value, error))
       return false;
-    if (!integer_scalar(value, option_place, "max_error_test_fails",
-                        &option_input.max_error_test_fails, error))
+    if (!integer_setting(value, "max_error_test_fails", &option_input.max_error_test_fails, error))
       return false;
     option_input.checked = true;
   }

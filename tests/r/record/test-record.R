@@ -19,6 +19,14 @@ test_that("every element lands in its field", {
   expect_identical(c(got$obs_by_function, got$sens_obs_by_function), c(0L, 0L))
 })
 
+test_that("settings are stored as they are, NaN and NA included", {
+  got <- record(list(base_experiment()),
+                options = base_options(rtol = NaN, atol = -1, max_step_size = NaN,
+                                       max_num_steps = NA_integer_,
+                                       max_error_test_fails = NA_integer_))
+  expect_identical(got$settings, c(NaN, -1, NaN, -2147483648, -2147483648))
+})
+
 test_that("index_observables: converted, read up to n_observables, or left to the hook", {
   two <- function(index) base_experiment(n_observables = 2L, index_observables = index,
                                          exp_data = matrix(0, 4, 2))

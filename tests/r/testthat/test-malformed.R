@@ -131,11 +131,10 @@ for (name in c("rtol", "atol", "max_step_size")) {
              with_options(set_element(base_options(), name, double_breaks[[b]][[1]])))
   add_case(paste(name, "empty"), paste0("options: \"", name, "\" is empty"),
            with_options(set_element(base_options(), name, numeric(0))))
-  add_case(paste(name, "NaN"), paste0("options: \"", name, "\" is NaN"),
-           with_options(set_element(base_options(), name, NaN)))
 }
+# An NA limit is a value for the integrator (test-tasks.R).
 for (name in c("max_num_steps", "max_error_test_fails"))
-  for (b in names(integer_breaks))
+  for (b in setdiff(names(integer_breaks), "na"))
     add_case(paste(name, b), paste0("options: \"", name, "\" ", integer_breaks[[b]][[2]]),
              with_options(set_element(base_options(), name, integer_breaks[[b]][[1]])))
 

@@ -71,6 +71,11 @@ test_that("a failed simulation makes the LSQ value Inf, whatever the other exper
   expect_true(all(is.nan(got[3, ])))
   # Without the step limit the same experiment succeeds.
   expect_lt(sim(base_model(), list(failing), base_options()), Inf)
+  # With every datum missing a failed run leaves the sum at exactly the
+  # largest double, which reads Inf too.
+  failing$exp_data[] <- NaN
+  expect_identical(sim(base_model(), list(failing), opts), Inf)
+  expect_identical(sim(base_model(), list(failing, failing), opts), Inf)
 })
 
 test_that("the observables list keeps experiment order and each experiment's shape", {
@@ -133,4 +138,31 @@ test_that("inputs the checks let through end in a value, never a crash", {
   reference <- sim(base_model(), list(base_experiment()), base_options())
   expect_equal(sim(base_model(), list(base_experiment()), base_options(max_step_size = Inf)),
                reference, tolerance = 1e-6)
+})
+
+test_that("settings reach the integrator as they are: a value or Inf, never an R error", {
+  # A run of more steps than the integrator's default limit of 500, so that
+  # a limit read as "the default" instead of "none" shows.
+  e <- base_experiment(t_s = c(0, 50, 100), exp_data = matrix(0, 3, 3))
+  run <- function(...) sim(base_model(), list(e), base_options(max_step_size = 0.1, ...))
+  # Each setting beside the one it must act like.
+  cases <- list(
+    list(label = "rtol NaN", got = function() run(rtol = NaN), like = function() Inf),
+    list(label = "atol NaN", got = function() run(atol = NaN), like = function() Inf),
+    # No maximum step: the integrator's default, as for 0.
+    list(label = "max_step_size NaN", got = function() run(max_step_size = NaN),
+         like = function() run(max_step_size = 0)),
+    # NA is the most negative int: no limit, as for any negative value.
+    list(label = "max_num_steps NA", got = function() run(max_num_steps = NA_integer_),
+         like = function() run(max_num_steps = -1L)),
+    list(label = "max_error_test_fails NA",
+         got = function() run(max_error_test_fails = NA_integer_),
+         like = function() run(max_error_test_fails = -1L)))
+  for (case in cases) {
+    got <- tryCatch(case$got(), error = function(e) conditionMessage(e))
+    expect_identical(got, case$like(), info = case$label)
+  }
+  # The limits did matter: the default step count is too few for this run.
+  expect_lt(run(max_num_steps = -1L), Inf)
+  expect_identical(run(max_num_steps = 0L), Inf)
 })
