@@ -1,6 +1,8 @@
 #include "input_check.hpp"
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace durvo_r {
 
@@ -103,6 +105,27 @@ bool enough_values(SEXP value, const Place &place, const char *name, long long n
   return true;
 }
 
+struct FreeMemory {
+  void operator()(void *memory) const { std::free(memory); }
+};
+
+// The block walk over "x". REAL would expand a compact x (as.double(1:16),
+// say) into a new R vector, and so could raise an R error; such an x is
+// walked in a copy instead.
+bool check_parameters(ModelInput &model, ErrorText &error) {
+  const double *values = REAL_OR_NULL(model.x);
+  std::unique_ptr<double[], FreeMemory> copy;
+  if (values == nullptr) {
+    const std::size_t count = model.n_pars > 0 ? static_cast<std::size_t>(model.n_pars) : 1;
+    copy.reset(static_cast<double *>(std::malloc(sizeof(double) * count)));
+    if (!copy) return fail(error, "model: not enough memory to check \"x\"");
+    REAL_GET_REGION(model.x, 0, model.n_pars, copy.get());
+    values = copy.get();
+  }
+  return check_logic_vector(values, model.n_pars, model.n_states, build_rhs_variant(), &model.reads,
+                            error.text, sizeof error.text);
+}
+
 const char *species_reading(const ControlReads &reads, char *buffer, std::size_t size) {
   if (reads.reading_input >= 0) {
     std::snprintf(buffer, size, "input %d of species %d", reads.reading_input + 1,
@@ -152,10 +175,7 @@ bool check_experiment(SEXP model, SEXP experiments, SEXP options, int exp_num,
     if (!find(model, "x", "ERROR", &model_input.x, error)) return false;
     if (!double_vector(model_input.x, model_place, "x", error)) return false;
     if (!count_length(model_input.x, model_place, "x", &model_input.n_pars, error)) return false;
-    // REAL expands a compact x only into memory of its own; x is small.
-    if (!check_logic_vector(REAL(model_input.x), model_input.n_pars, model_input.n_states,
-                            build_rhs_variant(), &model_input.reads, error.text, sizeof error.text))
-      return false;
+    if (!check_parameters(model_input, error)) return false;
   }
   // 4. "t_s"
   if (!find(experiment, "t_s", "ERROR", &input.t_s, error)) return false;

@@ -3,12 +3,15 @@
 // task and releases everything before it returns.
 //
 // R errors jump out with longjmp, past any C++ destructor. So every check
-// runs first and only fills plain structs and a message buffer; records are
-// built only from checked input, and once they exist the task runs under
-// R_ExecWithCleanup, which releases them on every way out.
+// runs first, in a function that calls nothing able to raise an R error and
+// only fills plain structs and a message buffer; the entry raises the error
+// once that function has returned. Records are built only from checked
+// input, and once they exist the task runs under R_ExecWithCleanup, which
+// releases them on every way out.
 #include <Rinternals.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "durvo/logic.h"
 #include "durvo/r_entries.h"
@@ -82,6 +85,60 @@ void release_task(void *data) {
   run->models = nullptr;
 }
 
+struct FreeMemory {
+  void operator()(void *memory) const { std::free(memory); }
+};
+
+// Checks every argument, then builds the records and the problem from the
+// checked input. Nothing in it can raise an R error: a failure leaves its
+// message in error, and whatever was allocated is released as the function
+// returns. On success run owns the problem and the array of model pointers.
+bool prepare_task(SEXP model, SEXP experiments, SEXP options, SEXP task, TaskRun &run,
+                  ErrorText &error) {
+  if (!durvo_r::check_experiments_list(experiments, error)) return false;
+  const int n_models = static_cast<int>(Rf_xlength(experiments));
+
+  // Every experiment is checked before any record is allocated.
+  std::unique_ptr<ExperimentInput[], FreeMemory> inputs(static_cast<ExperimentInput *>(
+      std::calloc(static_cast<size_t>(n_models), sizeof(ExperimentInput))));
+  if (!inputs)
+    return durvo_r::fail(error, "not enough memory to check %d experiment%s", n_models,
+                         n_models == 1 ? "" : "s");
+  ModelInput model_input{};
+  OptionInput option_input{};
+  long long data_points = 0;
+  for (int i = 0; i < n_models; ++i) {
+    if (!durvo_r::check_experiment(model, experiments, options, i, model_input, option_input,
+                                   inputs[i], error))
+      return false;
+    data_points += static_cast<long long>(inputs[i].n_observables) * inputs[i].n_times;
+    if (data_points > 2147483647)
+      return durvo_r::fail(error,
+                           "the experiments hold %lld data points together, more than a problem "
+                           "can hold",
+                           data_points);
+  }
+  int nthreads = 0;
+  durvo_r::Task which = durvo_r::Task::lsq;
+  if (!durvo_r::check_nthreads(model, &nthreads, error)) return false;
+  if (!durvo_r::check_task(task, &which, error)) return false;
+
+  DURVO_model **models = static_cast<DURVO_model **>(
+      std::malloc(sizeof(DURVO_model *) * static_cast<size_t>(n_models)));
+  if (models == nullptr)
+    return durvo_r::fail(error, "not enough memory for the records of %d experiment%s", n_models,
+                         n_models == 1 ? "" : "s");
+  // From here on nothing can fail before the task runs.
+  for (int i = 0; i < n_models; ++i)
+    models[i] = build_model(model_input, option_input, inputs[i], i);
+  DURVO_problem *problem = allocate_DURVO_problem(n_models, models);
+  set_DURVO_problem_rhs(problem, durvoRHS, durvo_Y_at_tcon);
+  set_DURVO_problem_obs_function(problem, durvoRHS_get_OBS, durvoRHS_get_sens_OBS);
+  problem->nthreads = nthreads;
+  run = TaskRun{which, problem, models};
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -105,53 +162,11 @@ DURVO_model *R_DURVOmodelAlloc(SEXP model, SEXP experiments, SEXP options, int e
 }
 
 SEXP sim_logic_ode(SEXP model, SEXP experiments, SEXP options, SEXP task) {
+  TaskRun run{};
   ErrorText error;
-  if (!durvo_r::check_experiments_list(experiments, error)) Rf_error("%s", error.text);
-  const int n_models = static_cast<int>(Rf_xlength(experiments));
-
-  // Every experiment is checked before any record is allocated. The checks
-  // call nothing that can raise an R error, so the array of checked
-  // elements is released by hand before each error below.
-  ExperimentInput *inputs = static_cast<ExperimentInput *>(
-      std::calloc(static_cast<size_t>(n_models), sizeof(ExperimentInput)));
-  ModelInput model_input{};
-  OptionInput option_input{};
-  long long data_points = 0;
-  bool valid = true;
-  for (int i = 0; valid && i < n_models; ++i) {
-    valid = durvo_r::check_experiment(model, experiments, options, i, model_input, option_input,
-                                      inputs[i], error);
-    data_points += static_cast<long long>(inputs[i].n_observables) * inputs[i].n_times;
-    if (valid && data_points > 2147483647)
-      valid = durvo_r::fail(error,
-                            "the experiments hold %lld data points together, more than a problem "
-                            "can hold",
-                            data_points);
-  }
-  if (!valid) {
-    std::free(inputs);
-    Rf_error("%s", error.text);
-  }
-  int nthreads = 0;
-  durvo_r::Task which = durvo_r::Task::lsq;
-  if (!durvo_r::check_nthreads(model, &nthreads, error) ||
-      !durvo_r::check_task(task, &which, error)) {
-    std::free(inputs);
-    Rf_error("%s", error.text);
-  }
-
-  // From here on nothing can fail before the task runs.
-  DURVO_model **models = static_cast<DURVO_model **>(
-      std::malloc(sizeof(DURVO_model *) * static_cast<size_t>(n_models)));
-  for (int i = 0; i < n_models; ++i)
-    models[i] = build_model(model_input, option_input, inputs[i], i);
-  std::free(inputs);
-  DURVO_problem *problem = allocate_DURVO_problem(n_models, models);
-  set_DURVO_problem_rhs(problem, durvoRHS, durvo_Y_at_tcon);
-  set_DURVO_problem_obs_function(problem, durvoRHS_get_OBS, durvoRHS_get_sens_OBS);
-  problem->nthreads = nthreads;
-
-  TaskRun run{which, problem, models};
+  // The one R error of a malformed call, raised once prepare_task has
+  // returned and released what it held.
+  if (!prepare_task(model, experiments, options, task, run, error)) Rf_error("%s", error.text);
   return R_ExecWithCleanup(run_task, &run, release_task, &run);
 }
 
