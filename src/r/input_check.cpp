@@ -8,111 +8,116 @@ namespace durvo_r {
 
 namespace {
 
-// Where an element lives, as the user names it: "model", "options" or
-// "experiment 2".
-struct Place {
-  char text[48];
+// The three lists that hold an experiment's elements.
+enum class List { model, experiment, options };
+
+// The R type of an element and what of it is read before its rule runs.
+enum class Kind {
+  count,            // integer vector; its first value, not NA, 0 or more
+  integer_setting,  // integer vector; its first value as it is, NA included
+  real,             // double vector; its first value as it is
+  counted_reals,    // double vector whose length becomes a count of the record
+  reals,            // double vector, read up to counts known from other elements
+  integers          // integer vector, likewise
 };
 
-Place experiment_place(int exp_num) {
-  Place place;
-  std::snprintf(place.text, sizeof place.text, "experiment %d", exp_num + 1);
-  return place;
-}
+// An element that has passed the checks of its kind.
+struct Value {
+  SEXP vector = R_NilValue;
+  int length;   // counted_reals
+  int integer;  // count, integer_setting
+  double real;  // real
+};
 
-const Place model_place = {"model"};
-const Place option_place = {"options"};
+// What the walk has checked so far: the model's and the options' elements
+// (kept from the first experiment) and the current experiment's.
+struct Checked {
+  ModelInput &model;
+  OptionInput &options;
+  ExperimentInput &experiment;
+  const char *place;  // "experiment 2"
+};
 
-bool check_list(SEXP list, const char *what, ErrorText &error) {
-  if (TYPEOF(list) != VECSXP)
-    return fail(error, "%s must be a named list, not %s", what, type_name(list));
-  return true;
-}
+// One element: which list holds it, its name, the fixed message when the
+// list has none, its kind, what else it must hold against the elements read
+// before it (nullptr: nothing), and where the checked value goes.
+struct Element {
+  List list;
+  const char *key;
+  const char *missing;
+  Kind kind;
+  bool (*rule)(Checked &checked, ErrorText &error);
+  void (*store)(Checked &checked, const Value &value);
+};
 
-// The element called name, or the fixed message of a missing element.
-bool find(SEXP list, const char *name, const char *missing, SEXP *value, ErrorText &error) {
-  const int position = find_element(list, name);
-  if (position < 0) return fail(error, "%s", missing);
-  *value = VECTOR_ELT(list, position);
-  return true;
-}
-
-bool integer_vector(SEXP value, const Place &place, const char *name, ErrorText &error) {
-  if (TYPEOF(value) != INTSXP)
+bool read_value(Kind kind, SEXP vector, const char *place, const char *key, Value &value,
+                ErrorText &error) {
+  value.vector = vector;
+  const bool integer_kind =
+      kind == Kind::count || kind == Kind::integer_setting || kind == Kind::integers;
+  if (integer_kind && TYPEOF(vector) != INTSXP)
     return fail(error,
-                "%s: \"%s\" must be an integer vector (for example 2L or as.integer()), "
-                "not %s",
-                place.text, name, type_name(value));
+                "%s: \"%s\" must be an integer vector (for example 2L or as.integer()), not %s",
+                place, key, type_name(vector));
+  if (!integer_kind && TYPEOF(vector) != REALSXP)
+    return fail(error, "%s: \"%s\" must be a double vector, not %s", place, key, type_name(vector));
+  const R_xlen_t length = Rf_xlength(vector);
+  switch (kind) {
+    case Kind::count:
+    case Kind::integer_setting:
+      if (length < 1) return fail(error, "%s: \"%s\" is empty", place, key);
+      value.integer = INTEGER_ELT(vector, 0);
+      // The integrator reads an NA setting, the most negative int, as it
+      // reads any negative limit.
+      if (kind == Kind::integer_setting) return true;
+      if (value.integer == NA_INTEGER) return fail(error, "%s: \"%s\" is NA", place, key);
+      if (value.integer < 0)
+        return fail(error, "%s: \"%s\" is %d; it must be 0 or more", place, key, value.integer);
+      return true;
+    case Kind::real:
+      if (length < 1) return fail(error, "%s: \"%s\" is empty", place, key);
+      value.real = REAL_ELT(vector, 0);
+      return true;
+    case Kind::counted_reals:
+      if (length > 2147483647)
+        return fail(error, "%s: \"%s\" has %lld values, more than a record can hold", place, key,
+                    static_cast<long long>(length));
+      value.length = static_cast<int>(length);
+      return true;
+    case Kind::reals:
+    case Kind::integers:
+      return true;
+  }
   return true;
 }
 
-bool double_vector(SEXP value, const Place &place, const char *name, ErrorText &error) {
-  if (TYPEOF(value) != REALSXP)
-    return fail(error, "%s: \"%s\" must be a double vector, not %s", place.text, name,
-                type_name(value));
-  return true;
-}
-
-// Lengths become int counts of the records.
-bool count_length(SEXP value, const Place &place, const char *name, int *length, ErrorText &error) {
-  const R_xlen_t count = Rf_xlength(value);
-  if (count > 2147483647)
-    return fail(error, "%s: \"%s\" has %lld values, more than a record can hold", place.text, name,
-                static_cast<long long>(count));
-  *length = static_cast<int>(count);
-  return true;
-}
-
-// Any first value, NA included: the integrator reads NA, the most negative
-// int, as it reads any negative limit.
-bool integer_setting(SEXP value, const char *name, int *result, ErrorText &error) {
-  if (!integer_vector(value, option_place, name, error)) return false;
-  if (Rf_xlength(value) < 1) return fail(error, "options: \"%s\" is empty", name);
-  *result = INTEGER_ELT(value, 0);
-  return true;
-}
-
-bool integer_scalar(SEXP value, const Place &place, const char *name, int *result,
-                    ErrorText &error) {
-  if (!integer_vector(value, place, name, error)) return false;
-  if (Rf_xlength(value) < 1) return fail(error, "%s: \"%s\" is empty", place.text, name);
-  *result = INTEGER_ELT(value, 0);
-  if (*result == NA_INTEGER) return fail(error, "%s: \"%s\" is NA", place.text, name);
-  return true;
-}
-
-bool count_scalar(SEXP value, const Place &place, const char *name, int *result, ErrorText &error) {
-  if (!integer_scalar(value, place, name, result, error)) return false;
-  if (*result < 0)
-    return fail(error, "%s: \"%s\" is %d; it must be 0 or more", place.text, name, *result);
-  return true;
-}
-
-bool double_scalar(SEXP value, const Place &place, const char *name, double *result,
-                   ErrorText &error) {
-  if (!double_vector(value, place, name, error)) return false;
-  if (Rf_xlength(value) < 1) return fail(error, "%s: \"%s\" is empty", place.text, name);
-  *result = REAL_ELT(value, 0);
-  return true;
-}
-
-bool enough_values(SEXP value, const Place &place, const char *name, long long needed,
+bool enough_values(SEXP value, const char *place, const char *key, long long needed,
                    const char *needed_text, ErrorText &error) {
   const long long have = static_cast<long long>(Rf_xlength(value));
   if (have < needed)
-    return fail(error, "%s: \"%s\" has %lld value%s, %s = %lld are needed", place.text, name, have,
+    return fail(error, "%s: \"%s\" has %lld value%s, %s = %lld are needed", place, key, have,
                 have == 1 ? "" : "s", needed_text, needed);
   return true;
 }
 
-struct FreeMemory {
-  void operator()(void *memory) const { std::free(memory); }
-};
+const char *species_reading(const ControlReads &reads, char *buffer, std::size_t size) {
+  if (reads.reading_input >= 0) {
+    std::snprintf(buffer, size, "input %d of species %d", reads.reading_input + 1,
+                  reads.reading_species + 1);
+  } else {
+    std::snprintf(buffer, size, "species %d", reads.reading_species + 1);
+  }
+  return buffer;
+}
 
-// The block walk over "x". REAL would expand a compact x (as.double(1:16),
-// say) into a new R vector, and so could raise an R error; such an x is
-// walked in a copy instead.
-bool check_parameters(ModelInput &model, ErrorText &error) {
+// The rules.
+
+// "x" holds complete species blocks for all "n_states" species, and tells
+// which control rows the right-hand side will read. REAL would expand a
+// compact x (as.double(1:16), say) into a new R vector, and so could raise
+// an R error; such an x is walked in a copy instead.
+bool parameter_blocks(Checked &checked, ErrorText &error) {
+  ModelInput &model = checked.model;
   const double *values = REAL_OR_NULL(model.x);
   std::unique_ptr<double[], FreeMemory> copy;
   if (values == nullptr) {
@@ -126,15 +131,164 @@ bool check_parameters(ModelInput &model, ErrorText &error) {
                             error.text, sizeof error.text);
 }
 
-const char *species_reading(const ControlReads &reads, char *buffer, std::size_t size) {
-  if (reads.reading_input >= 0) {
-    std::snprintf(buffer, size, "input %d of species %d", reads.reading_input + 1,
-                  reads.reading_species + 1);
-  } else {
-    std::snprintf(buffer, size, "species %d", reads.reading_species + 1);
-  }
-  return buffer;
+bool output_times(Checked &checked, ErrorText &error) {
+  if (checked.experiment.n_times < 1)
+    return fail(error, "%s: \"t_s\" is empty; at least one output time is needed", checked.place);
+  return true;
 }
+
+// Every control row that the right-hand side reads exists.
+bool control_rows(Checked &checked, ErrorText &error) {
+  const ModelInput &model = checked.model;
+  if (model.n_stimuli > max_control_rows)
+    return fail(error, "model: \"n_stimuli\" is %d; at most %d control rows are supported",
+                model.n_stimuli, max_control_rows);
+  const ControlReads &reads = model.reads;
+  if (reads.any && reads.highest_row >= model.n_stimuli) {
+    char who[64];
+    return fail(error,
+                "model: \"n_stimuli\" is %d, but %s reads control row %d of \"u\" (state "
+                "index %d)",
+                model.n_stimuli, species_reading(reads, who, sizeof who), reads.highest_row + 1,
+                reads.highest_row);
+  }
+  return true;
+}
+
+// The first control interval, which the right-hand side reads, exists.
+bool control_intervals(Checked &checked, ErrorText &error) {
+  const ControlReads &reads = checked.model.reads;
+  const int n_tcon = checked.experiment.n_tcon;
+  if (reads.any && n_tcon < 2) {
+    char who[64];
+    return fail(error,
+                "%s: \"t_con\" has %d value%s, so \"u\" has no control interval, but %s reads "
+                "the first interval of control row %d; at least 2 switching times are needed",
+                checked.place, n_tcon, n_tcon == 1 ? "" : "s",
+                species_reading(reads, who, sizeof who), reads.highest_row + 1);
+  }
+  return true;
+}
+
+// 1-based state numbers, or too few for the observables, which then come
+// from the observables hook.
+bool observed_states(Checked &checked, ErrorText &error) {
+  ExperimentInput &input = checked.experiment;
+  input.observables_by_function = Rf_xlength(input.index_observables) < input.n_observables;
+  if (input.observables_by_function) return true;
+  for (int o = 0; o < input.n_observables; ++o) {
+    // One value at a time: a compact vector such as 1:3 stays compact.
+    const int number = INTEGER_ELT(input.index_observables, o);
+    if (number == NA_INTEGER)
+      return fail(error, "%s: \"index_observables\"[%d] is NA", checked.place, o + 1);
+    if (number < 1 || number > checked.model.n_states)
+      return fail(error,
+                  "%s: \"index_observables\"[%d] is %d; state numbers run from 1 to %d "
+                  "(\"n_states\")",
+                  checked.place, o + 1, number, checked.model.n_states);
+  }
+  return true;
+}
+
+bool initial_states(Checked &checked, ErrorText &error) {
+  const long long have = static_cast<long long>(Rf_xlength(checked.experiment.y0));
+  if (have < checked.model.n_states)
+    return fail(error, "%s: \"y0\" has %lld value%s, the model has %d states", checked.place, have,
+                have == 1 ? "" : "s", checked.model.n_states);
+  return true;
+}
+
+// "n_stimuli" rows of n_tcon - 1 intervals.
+bool control_values(Checked &checked, ErrorText &error) {
+  const ExperimentInput &input = checked.experiment;
+  const long long intervals = input.n_tcon > 1 ? input.n_tcon - 1 : 0;
+  return enough_values(input.u, checked.place, "u", checked.model.n_stimuli * intervals,
+                       "n_stimuli * (length of \"t_con\" - 1)", error);
+}
+
+// "n_observables" rows of n_times output times.
+bool data_values(Checked &checked, ErrorText &error) {
+  const ExperimentInput &input = checked.experiment;
+  const long long data_points = static_cast<long long>(input.n_observables) * input.n_times;
+  if (data_points > 2147483647)
+    return fail(error,
+                "%s: \"n_observables\" * length of \"t_s\" = %lld is more than a record "
+                "can hold",
+                checked.place, data_points);
+  return enough_values(input.exp_data, checked.place, "exp_data", data_points,
+                       "n_observables * length of \"t_s\"", error);
+}
+
+// Every element, in the order in which the record is built, so that a
+// missing element is reported as construction would meet it; a rule may use
+// only the elements above it.
+constexpr Element elements[] = {
+    {List::model, "n_states", "ERROR", Kind::count, nullptr,
+     [](Checked &c, const Value &v) { c.model.n_states = v.integer; }},
+    {List::experiment, "n_observables", "ERROR", Kind::count, nullptr,
+     [](Checked &c, const Value &v) { c.experiment.n_observables = v.integer; }},
+    {List::model, "x", "ERROR", Kind::counted_reals, parameter_blocks,
+     [](Checked &c, const Value &v) {
+       c.model.x = v.vector;
+       c.model.n_pars = v.length;
+     }},
+    {List::experiment, "t_s", "ERROR", Kind::counted_reals, output_times,
+     [](Checked &c, const Value &v) {
+       c.experiment.t_s = v.vector;
+       c.experiment.n_times = v.length;
+     }},
+    {List::model, "n_stimuli", "ERROR", Kind::count, control_rows,
+     [](Checked &c, const Value &v) { c.model.n_stimuli = v.integer; }},
+    {List::experiment, "t_con", "ERROR", Kind::counted_reals, control_intervals,
+     [](Checked &c, const Value &v) {
+       c.experiment.t_con = v.vector;
+       c.experiment.n_tcon = v.length;
+     }},
+    {List::experiment, "index_observables", "ERROR field index_observables must exist",
+     Kind::integers, observed_states,
+     [](Checked &c, const Value &v) { c.experiment.index_observables = v.vector; }},
+    {List::experiment, "t_0", "ERROR field t_0 must exist in experimental definition", Kind::real,
+     nullptr, [](Checked &c, const Value &v) { c.experiment.t_0 = v.real; }},
+    {List::experiment, "t_f", "ERROR field t_f must exist in experimental definition", Kind::real,
+     nullptr, [](Checked &c, const Value &v) { c.experiment.t_f = v.real; }},
+    {List::experiment, "y0", "ERROR field y0 must exist in experimental definition", Kind::reals,
+     initial_states, [](Checked &c, const Value &v) { c.experiment.y0 = v.vector; }},
+    {List::experiment, "u", "ERROR field u must exist in experimental definition", Kind::reals,
+     control_values, [](Checked &c, const Value &v) { c.experiment.u = v.vector; }},
+    {List::experiment, "exp_data", "Experimental data  field must exist in experimental definition",
+     Kind::reals, data_values,
+     [](Checked &c, const Value &v) { c.experiment.exp_data = v.vector; }},
+    // The settings go to the integrator as they are; it fails or accepts them.
+    {List::options, "rtol", "rtol field must exist in experimental definition", Kind::real, nullptr,
+     [](Checked &c, const Value &v) { c.options.rtol = v.real; }},
+    {List::options, "atol", "atol field must exist in experimental definition", Kind::real, nullptr,
+     [](Checked &c, const Value &v) { c.options.atol = v.real; }},
+    {List::options, "max_step_size", "max_step_size field must exist in experimental definition",
+     Kind::real, nullptr, [](Checked &c, const Value &v) { c.options.max_step_size = v.real; }},
+    {List::options, "max_num_steps", "max_num_steps field must exist in experimental definition",
+     Kind::integer_setting, nullptr,
+     [](Checked &c, const Value &v) { c.options.max_num_steps = v.integer; }},
+    {List::options, "max_error_test_fails",
+     "max_error_test_fails field must exist in experimental definition", Kind::integer_setting,
+     nullptr, [](Checked &c, const Value &v) { c.options.max_error_test_fails = v.integer; }},
+};
+
+// The element called key, or the fixed message of a missing element.
+bool find(SEXP list, const char *key, const char *missing, SEXP *value, ErrorText &error) {
+  const int position = find_element(list, key);
+  if (position < 0) return fail(error, "%s", missing);
+  *value = VECTOR_ELT(list, position);
+  return true;
+}
+
+// One list as the walk meets it.
+struct Source {
+  SEXP list;
+  const char *name;   // as "... must be a named list" names it
+  const char *place;  // as the messages of its elements name it
+  bool skipped;       // checked with an earlier experiment
+  bool list_checked;  // its type tested in this walk
+};
 
 }  // namespace
 
@@ -152,168 +306,44 @@ bool check_experiments_list(SEXP experiments, ErrorText &error) {
 bool check_experiment(SEXP model, SEXP experiments, SEXP options, int exp_num,
                       ModelInput &model_input, OptionInput &option_input, ExperimentInput &input,
                       ErrorText &error) {
-  // The lookups follow the order in which the record is built, so that a
-  // missing element is reported as construction would meet it.
-  const Place place = experiment_place(exp_num);
-  const bool model_checked = model_input.checked;
-  if (!model_checked && !check_list(model, "\"model\"", error)) return false;
-  SEXP experiment = VECTOR_ELT(experiments, exp_num);
-  SEXP value;
-
-  // 1. "n_states"
-  if (!model_checked) {
-    if (!find(model, "n_states", "ERROR", &value, error)) return false;
-    if (!count_scalar(value, model_place, "n_states", &model_input.n_states, error)) return false;
-  }
-  // 2. "n_observables"
-  if (TYPEOF(experiment) != VECSXP)
-    return fail(error, "%s must be a named list, not %s", place.text, type_name(experiment));
-  if (!find(experiment, "n_observables", "ERROR", &value, error)) return false;
-  if (!count_scalar(value, place, "n_observables", &input.n_observables, error)) return false;
-  // 3. "x", with the walk over its species blocks
-  if (!model_checked) {
-    if (!find(model, "x", "ERROR", &model_input.x, error)) return false;
-    if (!double_vector(model_input.x, model_place, "x", error)) return false;
-    if (!count_length(model_input.x, model_place, "x", &model_input.n_pars, error)) return false;
-    if (!check_parameters(model_input, error)) return false;
-  }
-  // 4. "t_s"
-  if (!find(experiment, "t_s", "ERROR", &input.t_s, error)) return false;
-  if (!double_vector(input.t_s, place, "t_s", error)) return false;
-  if (!count_length(input.t_s, place, "t_s", &input.n_times, error)) return false;
-  if (input.n_times < 1)
-    return fail(error, "%s: \"t_s\" is empty; at least one output time is needed", place.text);
-  // 5. "n_stimuli", and the control rows that the right-hand side reads
-  if (!model_checked) {
-    if (!find(model, "n_stimuli", "ERROR", &value, error)) return false;
-    if (!count_scalar(value, model_place, "n_stimuli", &model_input.n_stimuli, error)) return false;
-    if (model_input.n_stimuli > max_control_rows)
-      return fail(error, "model: \"n_stimuli\" is %d; at most %d control rows are supported",
-                  model_input.n_stimuli, max_control_rows);
-    const ControlReads &reads = model_input.reads;
-    if (reads.any && reads.highest_row >= model_input.n_stimuli) {
-      char who[64];
-      return fail(error,
-                  "model: \"n_stimuli\" is %d, but %s reads control row %d of \"u\" (state "
-                  "index %d)",
-                  model_input.n_stimuli, species_reading(reads, who, sizeof who),
-                  reads.highest_row + 1, reads.highest_row);
+  char place[48];
+  std::snprintf(place, sizeof place, "experiment %d", exp_num + 1);
+  Source sources[] = {
+      {model, "\"model\"", "model", model_input.checked, false},
+      {VECTOR_ELT(experiments, exp_num), place, place, false, false},
+      {options, "\"options\"", "options", option_input.checked, false},
+  };
+  Checked checked{model_input, option_input, input, place};
+  for (const Element &element : elements) {
+    Source &source = sources[static_cast<int>(element.list)];
+    if (source.skipped) continue;
+    if (!source.list_checked) {
+      if (TYPEOF(source.list) != VECSXP)
+        return fail(error, "%s must be a named list, not %s", source.name, type_name(source.list));
+      source.list_checked = true;
     }
-  }
-  // 6. "t_con", and the first control interval that the right-hand side reads
-  if (!find(experiment, "t_con", "ERROR", &input.t_con, error)) return false;
-  if (!double_vector(input.t_con, place, "t_con", error)) return false;
-  if (!count_length(input.t_con, place, "t_con", &input.n_tcon, error)) return false;
-  if (model_input.reads.any && input.n_tcon < 2) {
-    char who[64];
-    return fail(error,
-                "%s: \"t_con\" has %d value%s, so \"u\" has no control interval, but %s reads "
-                "the first interval of control row %d; at least 2 switching times are needed",
-                place.text, input.n_tcon, input.n_tcon == 1 ? "" : "s",
-                species_reading(model_input.reads, who, sizeof who),
-                model_input.reads.highest_row + 1);
+    SEXP vector = R_NilValue;
+    Value value{};
+    if (!find(source.list, element.key, element.missing, &vector, error)) return false;
+    if (!read_value(element.kind, vector, source.place, element.key, value, error)) return false;
+    element.store(checked, value);
+    if (element.rule != nullptr && !element.rule(checked, error)) return false;
   }
   model_input.checked = true;
-  // 8. "index_observables": 1-based state numbers, or too few for the
-  // observables, which then come from the observables hook.
-  if (!find(experiment, "index_observables", "ERROR field index_observables must exist",
-            &input.index_observables, error))
-    return false;
-  if (!integer_vector(input.index_observables, place, "index_observables", error)) return false;
-  input.observables_by_function = Rf_xlength(input.index_observables) < input.n_observables;
-  if (!input.observables_by_function) {
-    for (int o = 0; o < input.n_observables; ++o) {
-      // One value at a time: a compact vector such as 1:3 stays compact.
-      const int number = INTEGER_ELT(input.index_observables, o);
-      if (number == NA_INTEGER)
-        return fail(error, "%s: \"index_observables\"[%d] is NA", place.text, o + 1);
-      if (number < 1 || number > model_input.n_states)
-        return fail(error,
-                    "%s: \"index_observables\"[%d] is %d; state numbers run from 1 to %d "
-                    "(\"n_states\")",
-                    place.text, o + 1, number, model_input.n_states);
-    }
-  }
-  // 10, 11. "t_0", "t_f"
-  if (!find(experiment, "t_0", "ERROR field t_0 must exist in experimental definition", &value,
-            error))
-    return false;
-  if (!double_scalar(value, place, "t_0", &input.t_0, error)) return false;
-  if (!find(experiment, "t_f", "ERROR field t_f must exist in experimental definition", &value,
-            error))
-    return false;
-  if (!double_scalar(value, place, "t_f", &input.t_f, error)) return false;
-  // 13. "y0"
-  if (!find(experiment, "y0", "ERROR field y0 must exist in experimental definition", &input.y0,
-            error))
-    return false;
-  if (!double_vector(input.y0, place, "y0", error)) return false;
-  if (Rf_xlength(input.y0) < model_input.n_states) {
-    const long long have = static_cast<long long>(Rf_xlength(input.y0));
-    return fail(error, "%s: \"y0\" has %lld value%s, the model has %d states", place.text, have,
-                have == 1 ? "" : "s", model_input.n_states);
-  }
-  // 15. "u": n_stimuli rows of n_tcon - 1 intervals
-  if (!find(experiment, "u", "ERROR field u must exist in experimental definition", &input.u,
-            error))
-    return false;
-  if (!double_vector(input.u, place, "u", error)) return false;
-  const long long intervals = input.n_tcon > 1 ? input.n_tcon - 1 : 0;
-  if (!enough_values(input.u, place, "u", model_input.n_stimuli * intervals,
-                     "n_stimuli * (length of \"t_con\" - 1)", error))
-    return false;
-  // 16. "exp_data": n_observables rows of n_times output times
-  if (!find(experiment, "exp_data",
-            "Experimental data  field must exist in experimental definition", &input.exp_data,
-            error))
-    return false;
-  if (!double_vector(input.exp_data, place, "exp_data", error)) return false;
-  const long long data_points = static_cast<long long>(input.n_observables) * input.n_times;
-  if (data_points > 2147483647)
-    return fail(error,
-                "%s: \"n_observables\" * length of \"t_s\" = %lld is more than a record "
-                "can hold",
-                place.text, data_points);
-  if (!enough_values(input.exp_data, place, "exp_data", data_points,
-                     "n_observables * length of \"t_s\"", error))
-    return false;
-  // 17 to 21: the options, the same for every experiment; their values go to
-  // the integrator as they are, which fails or accepts them
-  if (!option_input.checked) {
-    if (!check_list(options, "\"options\"", error)) return false;
-    if (!find(options, "rtol", "rtol field must exist in experimental definition", &value, error))
-      return false;
-    if (!double_scalar(value, option_place, "rtol", &option_input.rtol, error)) return false;
-    if (!find(options, "atol", "atol field must exist in experimental definition", &value, error))
-      return false;
-    if (!double_scalar(value, option_place, "atol", &option_input.atol, error)) return false;
-    if (!find(options, "max_step_size", "max_step_size field must exist in experimental definition",
-              &value, error))
-      return false;
-    if (!double_scalar(value, option_place, "max_step_size", &option_input.max_step_size, error))
-      return false;
-    if (!find(options, "max_num_steps", "max_num_steps field must exist in experimental definition",
-              &value, error))
-      return false;
-    if (!integer_setting(value, "max_num_steps", &option_input.max_num_steps, error)) return false;
-    if (!find(options, "max_error_test_fails",
-              "max_error_test_fails field must exist in experimental definition", &value, error))
-      return false;
-    if (!integer_setting(value, "max_error_test_fails", &option_input.max_error_test_fails, error))
-      return false;
-    option_input.checked = true;
-  }
+  option_input.checked = true;
   return true;
 }
 
 bool check_nthreads(SEXP model, int *nthreads, ErrorText &error) {
-  SEXP value;
-  if (!find(model, "nthreads", "ERROR nthreads must be defined in model", &value, error))
+  SEXP vector = R_NilValue;
+  Value value{};
+  if (!find(model, "nthreads", "ERROR nthreads must be defined in model", &vector, error))
     return false;
-  if (!count_scalar(value, model_place, "nthreads", nthreads, error)) return false;
-  if (*nthreads > max_threads)
-    return fail(error, "model: \"nthreads\" is %d; at most %d threads are supported", *nthreads,
+  if (!read_value(Kind::count, vector, "model", "nthreads", value, error)) return false;
+  if (value.integer > max_threads)
+    return fail(error, "model: \"nthreads\" is %d; at most %d threads are supported", value.integer,
                 max_threads);
+  *nthreads = value.integer;
   return true;
 }
 

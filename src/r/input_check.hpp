@@ -7,6 +7,8 @@
 
 #include <Rinternals.h>
 
+#include <cstdlib>
+
 #include "logic_vector_check.hpp"
 #include "r_values.hpp"
 
@@ -57,12 +59,18 @@ constexpr int max_control_rows = 1 << 24;
 
 enum class Task { lsq, observables };
 
+// Releases malloc'd memory; for the std::unique_ptr of a temporary block.
+struct FreeMemory {
+  void operator()(void *memory) const { std::free(memory); }
+};
+
 // The experiments list itself: a list of at least one experiment.
 bool check_experiments_list(SEXP experiments, ErrorText &error);
 
-// Experiment exp_num (0-based), in the order of the record's construction:
-// the model's and the options' elements are checked with the first
-// experiment and then kept in model_input and option_input.
+// Experiment exp_num (0-based): the elements of the three lists, one table
+// row each, walked in the order of the record's construction. The model's
+// and the options' elements are checked with the first experiment and then
+// kept in model_input and option_input.
 bool check_experiment(SEXP model, SEXP experiments, SEXP options, int exp_num,
                       ModelInput &model_input, OptionInput &option_input,
                       ExperimentInput &experiment, ErrorText &error);

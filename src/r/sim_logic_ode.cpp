@@ -85,10 +85,6 @@ void release_task(void *data) {
   run->models = nullptr;
 }
 
-struct FreeMemory {
-  void operator()(void *memory) const { std::free(memory); }
-};
-
 // Checks every argument, then builds the records and the problem from the
 // checked input. Nothing in it can raise an R error: a failure leaves its
 // message in error, and whatever was allocated is released as the function
@@ -99,7 +95,7 @@ bool prepare_task(SEXP model, SEXP experiments, SEXP options, SEXP task, TaskRun
   const int n_models = static_cast<int>(Rf_xlength(experiments));
 
   // Every experiment is checked before any record is allocated.
-  std::unique_ptr<ExperimentInput[], FreeMemory> inputs(static_cast<ExperimentInput *>(
+  std::unique_ptr<ExperimentInput[], durvo_r::FreeMemory> inputs(static_cast<ExperimentInput *>(
       std::calloc(static_cast<size_t>(n_models), sizeof(ExperimentInput))));
   if (!inputs)
     return durvo_r::fail(error, "not enough memory to check %d experiment%s", n_models,

@@ -108,4 +108,16 @@ test_that("compact R vectors (1:3, as.numeric(0:3)) are read like ordinary ones"
   expect_identical(sim(base_model(x = as.numeric(base_x)), list(compact), base_options(),
                        "OBS_CVODES_ODE"),
                    sim(base_model(), list(ordinary), base_options(), "OBS_CVODES_ODE"))
+  # A compact x: one species without inputs, whose tau of 1 input inhibition
+  # reads.
+  one <- base_experiment(n_observables = 1L, index_observables = 1L, y0 = 0.8,
+                         t_con = numeric(0), u = numeric(0), exp_data = matrix(0, 4, 1))
+  plain <- obs(list(one), model = base_model(n_states = 1L, n_stimuli = 0L, x = c(0, 1)))
+  expect_identical(obs(list(one), model = base_model(n_states = 1L, n_stimuli = 0L,
+                                                     x = as.double(0:1))), plain)
+  if (durvo_variant == "input_inhibition")
+    expect_false(identical(plain, obs(list(one), model = base_model(n_states = 1L, n_stimuli = 0L,
+                                                                    x = c(0, 2)))))
+  expect_identical(error_text(sim(base_model(x = as.double(1:16)), list(ordinary), base_options())),
+                   error_text(sim(base_model(x = 1:16 + 0), list(ordinary), base_options())))
 })

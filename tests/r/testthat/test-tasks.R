@@ -141,10 +141,12 @@ test_that("inputs the checks let through end in a value, never a crash", {
 })
 
 test_that("settings reach the integrator as they are: a value or Inf, never an R error", {
-  # A run of more steps than the integrator's default limit of 500, so that
-  # a limit read as "the default" instead of "none" shows.
-  e <- base_experiment(t_s = c(0, 50, 100), exp_data = matrix(0, 3, 3))
-  run <- function(...) sim(base_model(), list(e), base_options(max_step_size = 0.1, ...))
+  # The first experiment takes more steps than the integrator's default limit
+  # of 500, so that a limit read as "the default" instead of "none" shows;
+  # the second hangs the integrator when it is handed a NaN maximum step.
+  experiments <- list(base_experiment(t_s = c(0, 50, 100), exp_data = matrix(0, 3, 3)),
+                      base_experiment())
+  run <- function(...) sim(base_model(), experiments, base_options(max_step_size = 0.1, ...))
   # Each setting beside the one it must act like.
   cases <- list(
     list(label = "rtol NaN", got = function() run(rtol = NaN), like = function() Inf),
