@@ -309,6 +309,11 @@ int run(DURVO_model *model) {
 
     bool integrated = false;
     if (tout != interval_start) {
+      // No step reaches a time that is not finite: once it has stepped, CVODES
+      // integrates on to infinity and never returns. The run fails here as on
+      // a refused call, without asking.
+      if (!std::isfinite(tout) && call_failed(CV_ILL_INPUT, mem, model, earlier_sensitivity_counts))
+        return 0;
       // A return at a stop time before tout (the last switching time) is not
       // the state at tout; the stop time is disarmed once reached.
       do {

@@ -581,24 +581,58 @@ TEST(Driver, SuccessfulRunRecordsTheCodeOfItsLastTestedCall) {
   EXPECT_EQ(model->stats->flag, CV_SUCCESS);
 }
 
-// A NaN output time starts no switching (no comparison with it holds) but
-// differs from every time, so the integrator is asked for it and the run
-// fails as CVODES fails it. A small step limit ends the integration towards
-// a time that no step reaches.
-TEST(Driver, NanOutputTimeIsHandedToTheIntegrator) {
-  for (const std::vector<double> &t_s :
-       {std::vector<double>{nan, 1.0}, std::vector<double>{0.0, 1.0, nan, 3.0}}) {
-    SCOPED_TRACE(testing::Message() << "NaN at output " << (std::isnan(t_s[0]) ? 0 : 2));
-    ModelPtr model = clock_model(0.0, {0, 2, 4}, t_s);
-    model->max_num_steps = 50;
-    model->sim_states[0][model->n_times - 1] = -7.0;
+// An output time that is not finite fails the run without an integrator
+// call for it (CVODES, once it has stepped, would integrate on to infinity and
+// never return; the binary's CTest timeout fails such a hang): the run up to
+// there is the run without that output time, bit for bit. A NaN time starts
+// no switching; an infinite one passes every switching time first.
+TEST(Driver, OutputTimeThatIsNotFiniteFailsTheRunWithoutAnIntegratorCall) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char *name;
+    std::vector<double> t_con;
+    std::vector<double> t_s;
+    int n_finite;  // outputs before the first time that is not finite
+    std::vector<double> hook_times;
+  };
+  const Case cases[] = {
+      {"NaN after steps", {}, {0.0, 1.0, nan, 3.0}, 2, {}},
+      {"infinity after steps", {}, {0.0, 0.5, 1.0, inf}, 3, {}},
+      {"NaN first", {}, {nan, 1.0}, 0, {}},
+      {"infinity first", {}, {inf}, 0, {}},
+      {"NaN within switching", {0, 2, 4}, {0.0, 1.0, nan}, 2, {}},
+      {"infinity within switching", {0, 2, 4}, {0.0, 1.0, inf}, 2, {2}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelPtr model = sensitivity_model(c.t_con, static_cast<int>(c.t_s.size()));
+    core_test::set_times(model.get(), c.t_s);
+    for (int s = 0; s < 2; ++s) model->sim_states[s][c.n_finite] = -7.0;
     start_observing(model.get());
     EXPECT_EQ(simulate_durvo_model(model.get()), 0);
-    EXPECT_LT(model->stats->flag, 0);
-    EXPECT_GT(observed.rhs_calls, 0);
-    EXPECT_TRUE(observed.hook_times.empty());
-    EXPECT_EQ(model->tcon_index, 0);
-    EXPECT_EQ(model->sim_states[0][model->n_times - 1], -7.0);
+    EXPECT_EQ(model->stats->flag, CV_ILL_INPUT);
+    EXPECT_EQ(observed.hook_times, c.hook_times);
+    for (int s = 0; s < 2; ++s) EXPECT_EQ(model->sim_states[s][c.n_finite], -7.0);
+    if (c.hook_times.empty() && c.n_finite > 0) {
+      const int rhs_calls = observed.rhs_calls;
+      ModelPtr shorter = sensitivity_model(c.t_con, c.n_finite);
+      core_test::set_times(shorter.get(), c.t_s);
+      start_observing(shorter.get());
+      ASSERT_EQ(simulate_durvo_model(shorter.get()), 1);
+      EXPECT_EQ(observed.rhs_calls, rhs_calls);
+      shorter->stats->flag = CV_ILL_INPUT;
+      DURVO_model_stats &stats = *model->stats;
+      const DURVO_model_stats &reference = *shorter->stats;
+      EXPECT_EQ(stats.sens_num_rhs_evals, reference.sens_num_rhs_evals);
+      EXPECT_EQ(stats.num_rhs_evals_sens, reference.num_rhs_evals_sens);
+      for (int s = 0; s < 2; ++s)
+        for (int p = 0; p < 2; ++p)
+          for (int i = 0; i < c.n_finite; ++i)
+            EXPECT_EQ(model->sens_states[s][p][i], shorter->sens_states[s][p][i]);
+      model->n_times = c.n_finite;  // compare the outputs the two runs share
+      expect_same_run(*model, *shorter);
+      model->n_times = static_cast<int>(c.t_s.size());
+    }
   }
 }
 
