@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "durvo/model.h"
+#include "rhs_jacobian.hpp"
 
 namespace {
 
@@ -254,6 +255,13 @@ int run(DURVO_model *model) {
   if (model->use_jacobian != 0) {
     flag = CVodeSetJacFn(mem, model->jacobian);
     if (call_failed(flag, mem, model)) return 0;
+  }
+  // A right-hand side may bring the exact equivalent of CVODES's own
+  // difference-quotient Jacobian. Not tested: should CVODES refuse it, its
+  // own one stays, with the same matrices.
+  const durvo::JacobianRunScope jacobian_run(mem);
+  if (model->use_jacobian == 0) {
+    if (const CVLsJacFn own = durvo::rhs_jacobian(model->rhs)) CVodeSetJacFn(mem, own);
   }
 
   // Initial control interval: switch_index is the index of the next

@@ -12,6 +12,70 @@
 
 namespace durvo {
 
+// The activation of the input entry at `entry` (the position of its
+// input_index) under the state y.
+template <Inhibition variant>
+inline double input_activation(const double *pars, long long entry, int n_states, const double *y,
+                               double *const *u) {
+  int index = 0;
+  if (!truncate_input_index(pars[entry], n_states, &index)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  if (index == INPUT_ON) return 1.0;
+  if (index == INPUT_OFF) return 0.0;
+  const double k = pars[entry + 1];
+  const double n = pars[entry + 2];
+  if constexpr (variant == Inhibition::input) {
+    const double level = (1.0 - u[index][0]) * y[index];
+    const double h = norm_hill(level, n, k);
+    // NaN fails both tests and passes through unchanged.
+    return h < 0.0 ? 0.0 : (h > 1.0 ? 1.0 : h);
+  } else {
+    return norm_hill(y[index], n, k);
+  }
+}
+
+// The truth table interpolated over the activations of m >= 1 inputs.
+inline double table_value(const double *table, int m, const double *activation,
+                          const double *complement) {
+  const int n_rows = truth_table_rows(m);
+  double value = 0.0;
+  for (int row = 0; row < n_rows; ++row) {
+    double product = 1.0;
+    for (int j = 0; j < m; ++j) {
+      // Input 0 is the most significant bit of the row number.
+      product *= ((row >> (m - 1 - j)) & 1) ? activation[j] : complement[j];
+    }
+    product *= table[row];
+    value += product;
+  }
+  return value;
+}
+
+// The derivative of species s, whose block starts at g and declares m
+// inputs, from its table value (m >= 1).
+template <Inhibition variant>
+inline double species_derivative(const double *pars, long long g, int m, int s, double value,
+                                 const double *y, double *const *u) {
+  const double tau = pars[truth_table_position(g, m) + truth_table_rows(m)];
+  if constexpr (variant == Inhibition::input) {
+    return (value - y[s]) * tau;
+  } else {
+    return (1.0 - u[s][0]) * ((value - y[s]) * tau);
+  }
+}
+
+// The derivative of species s without inputs (block at g).
+template <Inhibition variant>
+inline double species_derivative_without_inputs(const double *pars, long long g, int s,
+                                                const double *y) {
+  if constexpr (variant == Inhibition::input) {
+    return (0.0 - y[s]) * pars[g + 1];
+  } else {
+    return 0.0;
+  }
+}
+
 // Walks the logic parameter vector one species block per state and writes
 // every derivative once. Allocates nothing: activations live in a fixed
 // store of MAX_INPUTS doubles. The floating-point order (row products left
@@ -45,62 +109,18 @@ int logic_rhs(N_Vector y_vector, N_Vector ydot_vector, void *user_data) {
       return 0;
     }
     const int m = block.n_inputs;
-
     if (m == 0) {
-      if constexpr (variant == Inhibition::input) {
-        ydot[s] = (0.0 - y[s]) * pars[g + 1];
-      } else {
-        ydot[s] = 0.0;
-      }
+      ydot[s] = species_derivative_without_inputs<variant>(pars, g, s, y);
       g += block.length;
       continue;
     }
-
     for (int j = 0; j < m; ++j) {
-      const long long entry = input_entry_position(g, j);
-      int index = 0;
-      double a;
-      if (!truncate_input_index(pars[entry], n_states, &index)) {
-        a = std::numeric_limits<double>::quiet_NaN();
-      } else if (index == INPUT_ON) {
-        a = 1.0;
-      } else if (index == INPUT_OFF) {
-        a = 0.0;
-      } else {
-        const double k = pars[entry + 1];
-        const double n = pars[entry + 2];
-        if constexpr (variant == Inhibition::input) {
-          const double level = (1.0 - u[index][0]) * y[index];
-          const double h = norm_hill(level, n, k);
-          // NaN fails both tests and passes through unchanged.
-          a = h < 0.0 ? 0.0 : (h > 1.0 ? 1.0 : h);
-        } else {
-          a = norm_hill(y[index], n, k);
-        }
-      }
+      const double a = input_activation<variant>(pars, input_entry_position(g, j), n_states, y, u);
       activation[j] = a;
       complement[j] = 1.0 - a;
     }
-
-    const long long table = truth_table_position(g, m);
-    const int n_rows = truth_table_rows(m);
-    double value = 0.0;
-    for (int row = 0; row < n_rows; ++row) {
-      double product = 1.0;
-      for (int j = 0; j < m; ++j) {
-        // Input 0 is the most significant bit of the row number.
-        product *= ((row >> (m - 1 - j)) & 1) ? activation[j] : complement[j];
-      }
-      product *= pars[table + row];
-      value += product;
-    }
-
-    const double tau = pars[table + n_rows];
-    if constexpr (variant == Inhibition::input) {
-      ydot[s] = (value - y[s]) * tau;
-    } else {
-      ydot[s] = (1.0 - u[s][0]) * ((value - y[s]) * tau);
-    }
+    const double value = table_value(pars + truth_table_position(g, m), m, activation, complement);
+    ydot[s] = species_derivative<variant>(pars, g, m, s, value, y, u);
     g += block.length;
   }
   return 0;

@@ -1,5 +1,6 @@
 // A build's right-hand side and the variant its R checks assume, in one
 // object, so that a build links both or neither.
+#include "logic_jacobian.hpp"
 #include "logic_rhs.hpp"
 
 extern "C" int durvoRHS(realtype, N_Vector y, N_Vector ydot, void *user_data) {
@@ -7,3 +8,9 @@ extern "C" int durvoRHS(realtype, N_Vector y, N_Vector ydot, void *user_data) {
 }
 
 durvo::Inhibition durvo::build_rhs_variant() { return Inhibition::derivative; }
+
+namespace {
+// CVODES's difference quotient for durvoRHS, evaluating only what changes.
+const bool jacobian_registered =
+    durvo::register_rhs_jacobian(durvoRHS, durvo::logic_jacobian<durvo::Inhibition::derivative>);
+}  // namespace

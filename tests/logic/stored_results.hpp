@@ -287,7 +287,8 @@ inline std::string hex(double value) {
   return text;
 }
 
-inline DURVO_model *build_model(const Scenario &s, const Experiment &e, int exp_num) {
+inline DURVO_model *build_model(const Scenario &s, const Experiment &e, int exp_num,
+                                CVRhsFn rhs = durvoRHS) {
   const int n = s.n_species;
   const int n_times = static_cast<int>(e.t_s.size());
   const int n_tcon = static_cast<int>(e.t_con.size());
@@ -315,7 +316,7 @@ inline DURVO_model *build_model(const Scenario &s, const Experiment &e, int exp_
   model->rtol = e.rtol;
   model->atol = e.atol;
   model->max_num_steps = e.max_num_steps;
-  model->rhs = durvoRHS;
+  model->rhs = rhs;
   model->y_at_tcon = durvo_Y_at_tcon;
   model->obs_function = durvoRHS_get_OBS;
   model->sens_obs_function = durvoRHS_get_sens_OBS;
@@ -381,12 +382,13 @@ inline void record_model(std::vector<std::string> &lines, const std::string &pre
 }
 
 // The lines of one scenario. nthreads only matters for objective scenarios.
-inline std::vector<std::string> run_scenario(const Scenario &s, int nthreads) {
+inline std::vector<std::string> run_scenario(const Scenario &s, int nthreads,
+                                             CVRhsFn rhs = durvoRHS) {
   std::vector<std::string> lines;
   const int n_models = static_cast<int>(s.experiments.size());
   std::vector<DURVO_model *> models;
   for (int i = 0; i < n_models; ++i)
-    models.push_back(build_model(s, s.experiments[static_cast<std::size_t>(i)], i));
+    models.push_back(build_model(s, s.experiments[static_cast<std::size_t>(i)], i, rhs));
   std::vector<int> results(static_cast<std::size_t>(n_models), -1);
   if (s.problem) {
     DURVO_problem *problem = allocate_DURVO_problem(n_models, models.data());
