@@ -57,6 +57,7 @@ int logic_jacobian(realtype t, N_Vector y_vector, N_Vector fy, SUNMatrix jacobia
   double *const *u = model->u;
   double *y = NV_DATA_S(y_vector);
   const double *fy_data = NV_DATA_S(fy);
+  PowCache &powers = thread_pow_cache();
 
   // Structure of the findable blocks: where each starts, its inputs, and
   // for every state the species that read it (itself included).
@@ -108,7 +109,8 @@ int logic_jacobian(realtype t, N_Vector y_vector, N_Vector fy, SUNMatrix jacobia
           }
           if (!seen) ++reader_offset[index + 1];
         }
-        activation[entry_count + j] = input_activation<variant>(pars, entry, n_states, y, u);
+        activation[entry_count + j] =
+            input_activation<variant>(pars, entry, n_states, y, u, powers);
       }
       entry_count += block.n_inputs;
       g += block.length;
@@ -180,7 +182,8 @@ int logic_jacobian(realtype t, N_Vector y_vector, N_Vector fy, SUNMatrix jacobia
         int index = 0;
         const bool reads_j =
             truncate_input_index(pars[entry], n_states, &index) && index == static_cast<int>(j);
-        const double a = reads_j ? input_activation<variant>(pars, entry, n_states, y, u) : base[e];
+        const double a =
+            reads_j ? input_activation<variant>(pars, entry, n_states, y, u, powers) : base[e];
         local_activation[e] = a;
         complement[e] = 1.0 - a;
       }

@@ -9,6 +9,7 @@
 #include "durvo/logic.h"
 #include "hill.hpp"
 #include "logic_layout.hpp"
+#include "pow_cache.hpp"
 
 namespace durvo {
 
@@ -16,7 +17,7 @@ namespace durvo {
 // input_index) under the state y.
 template <Inhibition variant>
 inline double input_activation(const double *pars, long long entry, int n_states, const double *y,
-                               double *const *u) {
+                               double *const *u, PowCache &powers) {
   int index = 0;
   if (!truncate_input_index(pars[entry], n_states, &index)) {
     return std::numeric_limits<double>::quiet_NaN();
@@ -25,13 +26,14 @@ inline double input_activation(const double *pars, long long entry, int n_states
   if (index == INPUT_OFF) return 0.0;
   const double k = pars[entry + 1];
   const double n = pars[entry + 2];
+  const double k_pow = powers.pow(k, n);
   if constexpr (variant == Inhibition::input) {
     const double level = (1.0 - u[index][0]) * y[index];
-    const double h = norm_hill(level, n, k);
+    const double h = norm_hill_given_threshold_power(level, n, k_pow);
     // NaN fails both tests and passes through unchanged.
     return h < 0.0 ? 0.0 : (h > 1.0 ? 1.0 : h);
   } else {
-    return norm_hill(y[index], n, k);
+    return norm_hill_given_threshold_power(y[index], n, k_pow);
   }
 }
 
@@ -95,6 +97,7 @@ int logic_rhs(N_Vector y_vector, N_Vector ydot_vector, void *user_data) {
 
   double activation[MAX_INPUTS];
   double complement[MAX_INPUTS];
+  PowCache &powers = thread_pow_cache();
 
   long long g = 0;
   for (int s = 0; s < n_states; ++s) {
@@ -115,7 +118,8 @@ int logic_rhs(N_Vector y_vector, N_Vector ydot_vector, void *user_data) {
       continue;
     }
     for (int j = 0; j < m; ++j) {
-      const double a = input_activation<variant>(pars, input_entry_position(g, j), n_states, y, u);
+      const double a =
+          input_activation<variant>(pars, input_entry_position(g, j), n_states, y, u, powers);
       activation[j] = a;
       complement[j] = 1.0 - a;
     }
