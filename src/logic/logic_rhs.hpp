@@ -37,9 +37,12 @@ inline double input_activation(const double *pars, long long entry, int n_states
   }
 }
 
-// The truth table interpolated over the activations of m >= 1 inputs.
-inline double table_value(const double *table, int m, const double *activation,
-                          const double *complement) {
+// The truth table interpolated over the activations of m >= 1 inputs: row
+// by row, in ascending order from 0.0, the product 1.0 x f(0) x ... x f(m-1)
+// taken left to right, times the row's table value, where f(j) is input j's
+// activation or its complement as bit m-1-j of the row says.
+inline double table_value_by_rows(const double *table, int m, const double *activation,
+                                  const double *complement) {
   const int n_rows = truth_table_rows(m);
   double value = 0.0;
   for (int row = 0; row < n_rows; ++row) {
@@ -52,6 +55,48 @@ inline double table_value(const double *table, int m, const double *activation,
     value += product;
   }
   return value;
+}
+
+// The same numbers with the shared leading factors formed once: rows that
+// agree in inputs 0 .. j share the partial product up to input j, and each
+// partial product is the very product the row-by-row loop forms there.
+template <int m>
+inline double table_value_by_prefixes(const double *table, const double *activation,
+                                      const double *complement) {
+  constexpr int n_rows = 1 << m;
+  double prefix[n_rows];
+  prefix[0] = 1.0;
+  int width = 1;
+  for (int j = 0; j < m; ++j) {
+    // From the top down, so that every entry is read before it is replaced.
+    for (int i = width - 1; i >= 0; --i) {
+      const double partial = prefix[i];
+      prefix[2 * i + 1] = partial * activation[j];
+      prefix[2 * i] = partial * complement[j];
+    }
+    width *= 2;
+  }
+  double value = 0.0;
+  for (int row = 0; row < n_rows; ++row) value += prefix[row] * table[row];
+  return value;
+}
+
+inline double table_value(const double *table, int m, const double *activation,
+                          const double *complement) {
+  switch (m) {
+    case 1:
+      return table_value_by_prefixes<1>(table, activation, complement);
+    case 2:
+      return table_value_by_prefixes<2>(table, activation, complement);
+    case 3:
+      return table_value_by_prefixes<3>(table, activation, complement);
+    case 4:
+      return table_value_by_prefixes<4>(table, activation, complement);
+    case 5:
+      return table_value_by_prefixes<5>(table, activation, complement);
+    default:
+      return table_value_by_rows(table, m, activation, complement);
+  }
 }
 
 // The derivative of species s, whose block starts at g and declares m
