@@ -26,7 +26,7 @@ inline double input_activation(const double *pars, long long entry, int n_states
   if (index == INPUT_OFF) return 0.0;
   const double k = pars[entry + 1];
   const double n = pars[entry + 2];
-  const double k_pow = powers.pow(k, n);
+  const double k_pow = powers.pow_at(static_cast<unsigned long long>(entry), k, n);
   if constexpr (variant == Inhibition::input) {
     const double level = (1.0 - u[index][0]) * y[index];
     const double h = norm_hill_given_threshold_power(level, n, k_pow);

@@ -3,8 +3,9 @@
 // k or an n now and then; the memo then simply misses). pow is a pure
 // function: the same argument bits give the same result bits, so a value
 // found here is the value pow would return, and the memo cannot change a
-// result. Direct-mapped, looked up by the exact bits of both arguments;
-// nothing is allocated and nothing is locked, since each thread has its own.
+// result (NaNs included: the same NaN bits give the same result bits).
+// Direct-mapped, looked up by the exact bits of both arguments; nothing is
+// allocated and nothing is locked, since each thread has its own.
 #ifndef DURVO_SRC_LOGIC_POW_CACHE_HPP
 #define DURVO_SRC_LOGIC_POW_CACHE_HPP
 
@@ -16,32 +17,47 @@ namespace durvo {
 
 class PowCache {
  public:
+  // Any pair, in the slot its bits pick.
   double pow(double x, double y) {
-    std::uint64_t x_bits = 0;
-    std::uint64_t y_bits = 0;
-    std::memcpy(&x_bits, &x, sizeof x);
-    std::memcpy(&y_bits, &y, sizeof y);
-    // NaN arguments are not kept: an empty slot holds the inverted key of a
-    // NaN, so it can never be taken for a stored value.
-    if (std::isnan(x) || std::isnan(y)) return std::pow(x, y);
-    const std::uint64_t x_key = ~x_bits;
-    const std::uint64_t y_key = ~y_bits;
-    const std::uint64_t mix = x_bits * 0x9E3779B97F4A7C15ULL ^ y_bits * 0xC2B2AE3D27D4EB4FULL;
-    Entry &entry = entries_[mix >> (64 - kIndexBits)];
-    if (entry.x_key == x_key && entry.y_key == y_key) return entry.value;
-    const double value = std::pow(x, y);
-    entry = {x_key, y_key, value};
-    return value;
+    return pow_in_slot(mix(bits_of(x), bits_of(y)) >> (64 - kIndexBits), x, y);
+  }
+
+  // A pair that a caller keeps asking for at the same place (the position
+  // of a threshold in the parameter vector): that place picks the slot, so
+  // the caller's pairs do not share slots while they fit.
+  double pow_at(unsigned long long place, double x, double y) {
+    return pow_in_slot(place & (kSlots - 1), x, y);
   }
 
  private:
-  static constexpr int kIndexBits = 10;
+  static std::uint64_t bits_of(double value) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &value, sizeof b);
+    return b;
+  }
+  static std::uint64_t mix(std::uint64_t x_bits, std::uint64_t y_bits) {
+    return x_bits * 0x9E3779B97F4A7C15ULL ^ y_bits * 0xC2B2AE3D27D4EB4FULL;
+  }
+
+  double pow_in_slot(unsigned long long slot, double x, double y) {
+    const std::uint64_t x_bits = bits_of(x);
+    const std::uint64_t y_bits = bits_of(y);
+    Entry &entry = entries_[slot];
+    if (((entry.x_bits ^ x_bits) | (entry.y_bits ^ y_bits)) == 0) return entry.value;
+    const double value = std::pow(x, y);
+    entry = {x_bits, y_bits, value};
+    return value;
+  }
+
+  static constexpr int kIndexBits = 11;
+  static constexpr unsigned long long kSlots = 1ULL << kIndexBits;
+  // An untouched slot holds the pair (+0, +0) with its power, 1.
   struct Entry {
-    std::uint64_t x_key = 0;
-    std::uint64_t y_key = 0;
-    double value = 0.0;
+    std::uint64_t x_bits = 0;
+    std::uint64_t y_bits = 0;
+    double value = 1.0;
   };
-  Entry entries_[1 << kIndexBits] = {};
+  Entry entries_[kSlots] = {};
 };
 
 // This thread's memo (constant-initialised: no guard on the hot path).

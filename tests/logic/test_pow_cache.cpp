@@ -1,7 +1,8 @@
 // The memo of pow must give exactly pow's bits for every argument pair: on a
-// fresh memo (whose empty slots must not pass for stored values, not even
-// for pow(0, 0)), after other pairs have taken the same slots, and for the
-// special values whose results differ only in sign or NaN-ness.
+// fresh memo (whose untouched slots must give pow's value for any pair that
+// lands there), after other pairs have taken the same slots, and for the
+// special values whose results differ only in sign or NaN-ness; by value or
+// by a caller's place.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,6 +44,11 @@ TEST(PowCache, FreshMemoGivesPowForSpecialValues) {
     const double expected = std::pow(p.x, p.y);
     EXPECT_EQ(bits(cache->pow(p.x, p.y)), bits(expected)) << p.x << " ^ " << p.y;
     EXPECT_EQ(bits(cache->pow(p.x, p.y)), bits(expected)) << p.x << " ^ " << p.y << " again";
+    for (const unsigned long long place : {0ULL, 5ULL, 123456789ULL}) {
+      auto by_place = std::make_unique<durvo::PowCache>();
+      EXPECT_EQ(bits(by_place->pow_at(place, p.x, p.y)), bits(expected)) << "place " << place;
+      EXPECT_EQ(bits(by_place->pow_at(place, p.x, p.y)), bits(expected)) << "place " << place;
+    }
   }
 }
 
@@ -59,6 +65,9 @@ TEST(PowCache, SharedSlotsNeverMixUpPairs) {
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       const Pair &p = pairs[(i * 7919 + static_cast<std::size_t>(round)) % pairs.size()];
       ASSERT_EQ(bits(cache->pow(p.x, p.y)), bits(std::pow(p.x, p.y))) << p.x << " ^ " << p.y;
+      // A few places shared by all pairs, as when one place's k or n changes.
+      ASSERT_EQ(bits(cache->pow_at(i % 97, p.x, p.y)), bits(std::pow(p.x, p.y)))
+          << p.x << " ^ " << p.y << " at " << i % 97;
     }
 }
 
