@@ -85,11 +85,33 @@ costs <- lapply(sizes, function(name) {
   c(case$n_states, seconds(function() durvo(case, 1L)) / n,
     seconds(function() desolve(case, "lsoda")) / n, seconds(function() desolve(case, "bdf")) / n)
 })
-eight <- seconds(function() durvo(main, 8L), "elapsed")
+# The speed-up compares wall clocks of the two team sizes in alternating
+# rounds, so that both see the same state of the machine.
+team_seconds <- function() {
+  durvo(main, 1L)
+  durvo(main, 8L)
+  best <- c(Inf, Inf)
+  for (round in 1:5)
+    for (k in 1:2) {
+      threads <- c(1L, 8L)[k]
+      calls <- 0
+      start <- clock("elapsed")
+      repeat {
+        durvo(main, threads)
+        calls <- calls + 1
+        elapsed <- clock("elapsed") - start
+        if (elapsed >= budget / 10 && calls >= 2) break
+      }
+      best[k] <- min(best[k], elapsed / calls)
+    }
+  best
+}
+teams <- team_seconds()
+eight <- teams[2]
 
 cat(sprintf("  %-44s %9.2f ms  %6.3f\n", "this library, 1 thread", one * 1e3, 1))
-cat(sprintf("  %-44s %9.2f ms  %6.3f  (speed-up %.2f)\n", "this library, 8 threads",
-            eight * 1e3, eight / one, one / eight))
+cat(sprintf("  %-44s %9.2f ms  %6.3f  (speed-up %.2f over %.2f ms at 1 thread, wall clock)\n",
+            "this library, 8 threads", eight * 1e3, eight / one, teams[1] / eight, teams[1] * 1e3))
 cat(sprintf("  %-44s %9.2f ms  %6.3f  (library 1 thread / lsoda = %.3f)\n",
             "deSolve lsoda, compiled C", lsoda_time * 1e3, lsoda_time / one, one / lsoda_time))
 cat(sprintf("  %-44s %9.2f ms  %6.3f  (library 1 thread / bdf = %.3f)\n",
