@@ -1,36 +1,18 @@
 // A reproducible random logic network and experiments over it, for the
-// benchmarks. Plain standard C++ with no library types, so that both the
-// record-level and the R-level benchmarks can build their inputs from it.
-//
-// The generator is std::mt19937 (fully specified by the standard) and the
-// uniform draws are formed here rather than with std::uniform_*_distribution,
-// whose results differ between standard libraries: the same seed gives the
-// same network with libstdc++ and libc++.
+// benchmarks, from the draws the tests use (tests/support/random_draw.hpp).
+// Plain standard C++ with no library types, so that both the record-level
+// and the R-level benchmarks can build their inputs from it.
 #ifndef DURVO_BENCH_COMMON_RANDOM_LOGIC_NETWORK_HPP
 #define DURVO_BENCH_COMMON_RANDOM_LOGIC_NETWORK_HPP
 
 #include <cstdint>
-#include <random>
 #include <vector>
+
+#include "random_draw.hpp"
 
 namespace durvo_bench {
 
-class Draw {
- public:
-  explicit Draw(std::uint32_t seed) : engine_(seed) {}
-  // Uniform in [low, high).
-  double real(double low, double high) {
-    return low + (high - low) * (static_cast<double>(engine_()) / 4294967296.0);
-  }
-  // Uniform in [low, high], both inclusive.
-  int integer(int low, int high) {
-    const auto span = static_cast<std::uint32_t>(high - low + 1);
-    return low + static_cast<int>(engine_() % span);
-  }
-
- private:
-  std::mt19937 engine_;
-};
+using durvo_test::Draw;
 
 // The logic parameter vector of a network in which every species has 1 to 3
 // inputs drawn from the other species (input codes are 0-based state

@@ -9,42 +9,20 @@
 #include <vector>
 
 #include "bench_case.hpp"
+#include "r_lists.hpp"
 #include "random_logic_network.hpp"
 
 namespace {
 
 using durvo_bench::RandomExperiment;
 
-void write_vector(std::FILE *out, const std::vector<double> &values) {
-  std::fputs("c(", out);
-  for (std::size_t i = 0; i < values.size(); ++i)
-    std::fprintf(out, "%s%.17g", i == 0 ? "" : ", ", values[i]);
-  std::fputs(")", out);
-}
-
 void write_case(std::FILE *out, const char *name, int n_species, const std::vector<double> &network,
                 const std::vector<RandomExperiment> &experiments, bool last) {
   std::fprintf(out, "  %s = list(n_states = %dL, x = ", name, n_species);
-  write_vector(out, network);
-  std::fputs(",\n    experiments = list(\n", out);
-  for (std::size_t i = 0; i < experiments.size(); ++i) {
-    const RandomExperiment &e = experiments[i];
-    std::fprintf(out,
-                 "      list(n_observables = %dL, index_observables = 1:%dL, t_0 = 0, "
-                 "t_f = %.17g,\n        t_s = ",
-                 n_species, n_species, e.t_s.back());
-    write_vector(out, e.t_s);
-    std::fputs(", t_con = ", out);
-    write_vector(out, e.t_con);
-    std::fputs(",\n        y0 = ", out);
-    write_vector(out, e.y0);
-    std::fputs(",\n        u = ", out);
-    write_vector(out, e.u);
-    std::fputs(",\n        exp_data = ", out);
-    write_vector(out, e.exp_data);
-    std::fprintf(out, ")%s\n", i + 1 < experiments.size() ? "," : "");
-  }
-  std::fprintf(out, "    ))%s\n", last ? "" : ",");
+  durvo_bench::write_r_vector(out, network);
+  std::fputs(",\n    experiments = ", out);
+  durvo_bench::write_r_experiments(out, n_species, experiments, "    ");
+  std::fprintf(out, ")%s\n", last ? "" : ",");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "bench_case.hpp"
 #include "durvo/logic.h"
 #include "durvo/problem.h"
+#include "r_lists.hpp"
 
 namespace {
 
@@ -30,39 +31,16 @@ using durvo_bench::kTimes;
 using durvo_bench::make_case;
 using durvo_bench::ProblemPtr;
 
-void write_vector(std::FILE *out, const std::vector<double> &values) {
-  std::fputs("c(", out);
-  for (std::size_t i = 0; i < values.size(); ++i)
-    std::fprintf(out, "%s%.17g", i == 0 ? "" : ", ", values[i]);
-  std::fputs(")", out);
-}
-
 bool write_inputs(const Case &c, const char *path) {
   std::FILE *out = std::fopen(path, "w");
   if (out == nullptr) return false;
   std::fprintf(out, "# written by bench_r_inputs: %d experiments, %d species, seed %" PRIu32 "\n",
                kExperiments, kSpecies, kSeed);
   std::fputs("bench_x <- ", out);
-  write_vector(out, c.network);
-  std::fputs("\nbench_experiments <- list(\n", out);
-  for (int i = 0; i < kExperiments; ++i) {
-    const durvo_bench::RandomExperiment &e = c.experiments[i];
-    std::fprintf(out,
-                 "  list(n_observables = %dL, index_observables = 1:%dL, t_0 = 0, t_f = %.17g,\n",
-                 kSpecies, kSpecies, e.t_s.back());
-    std::fputs("       t_s = ", out);
-    write_vector(out, e.t_s);
-    std::fputs(", t_con = ", out);
-    write_vector(out, e.t_con);
-    std::fputs(",\n       y0 = ", out);
-    write_vector(out, e.y0);
-    std::fputs(",\n       u = ", out);
-    write_vector(out, e.u);
-    std::fputs(",\n       exp_data = ", out);
-    write_vector(out, e.exp_data);
-    std::fprintf(out, ")%s\n", i + 1 < kExperiments ? "," : "");
-  }
-  std::fprintf(out, ")\nbench_n_states <- %dL\n", kSpecies);
+  durvo_bench::write_r_vector(out, c.network);
+  std::fputs("\nbench_experiments <- ", out);
+  durvo_bench::write_r_experiments(out, kSpecies, c.experiments, "");
+  std::fprintf(out, "\nbench_n_states <- %dL\n", kSpecies);
   return std::fclose(out) == 0;
 }
 

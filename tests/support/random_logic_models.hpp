@@ -1,35 +1,15 @@
 // Reproducible random logic networks and experiments for the tests that pin
-// simulation results. The generator is std::mt19937 (fully specified by the
-// standard) with the uniform draws formed here, so the same seed gives the
-// same model with every standard library.
+// simulation results, from the draws of random_draw.hpp.
 #ifndef DURVO_TESTS_SUPPORT_RANDOM_LOGIC_MODELS_HPP
 #define DURVO_TESTS_SUPPORT_RANDOM_LOGIC_MODELS_HPP
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "durvo/logic.h"
+#include "random_draw.hpp"
 
 namespace durvo_test {
-
-class Draw {
- public:
-  explicit Draw(std::uint32_t seed) : engine_(seed) {}
-  // Uniform in [low, high).
-  double real(double low, double high) {
-    return low + (high - low) * (static_cast<double>(engine_()) / 4294967296.0);
-  }
-  // Uniform in [low, high], both inclusive.
-  int integer(int low, int high) {
-    const auto span = static_cast<std::uint32_t>(high - low + 1);
-    return low + static_cast<int>(engine_() % span);
-  }
-  bool chance(double p) { return real(0.0, 1.0) < p; }
-
- private:
-  std::mt19937 engine_;
-};
 
 struct NetworkShape {
   int n_species = 10;
