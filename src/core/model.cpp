@@ -169,67 +169,169 @@ DURVO_BEFORE(DURVO_model_stats, n_extra, extra);
 
 const double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
-// Arrays start zeroed so that fields the creator never fills read as
-// neutral values instead of heap contents.
+std::size_t count_of(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
+
+// A record and every array and table it owns live in one heap block, the
+// record first: allocating and releasing the records of a call costs two
+// heap operations per record instead of a few dozen, and far fewer reads of
+// heap headers in memory that the worker threads wrote. Only this file knows
+// the shape; free() of the record releases all of it.
+//
+// Pieces are carved one after another, each rounded up to a double, so that
+// every double stays aligned also where a pointer is narrower (32-bit
+// targets). The same walk first runs without a block, only to add up the
+// bytes.
+class Carver {
+ public:
+  explicit Carver(char *block) : block_(block) {}
+  template <typename T>
+  T *take(std::size_t count) {
+    T *piece = block_ == nullptr ? nullptr : reinterpret_cast<T *>(block_ + used_);
+    const std::size_t bytes = count * sizeof(T);
+    used_ += (bytes + alignof(double) - 1) / alignof(double) * alignof(double);
+    return piece;
+  }
+  bool filling() const { return block_ != nullptr; }
+  std::size_t used() const { return used_; }
+
+ private:
+  char *block_;
+  std::size_t used_ = 0;
+};
+
+// A zeroed array, so that fields the creator never fills read as neutral
+// values instead of heap contents.
 template <typename T>
-T *new_array(int count) {
-  return static_cast<T *>(std::calloc(count > 0 ? static_cast<std::size_t>(count) : 0, sizeof(T)));
+T *zeroed_array(Carver &carver, int count) {
+  T *array = carver.take<T>(count_of(count));
+  if (carver.filling())
+    for (std::size_t i = 0; i < count_of(count); ++i) array[i] = T();
+  return array;
 }
 
-double *new_filled_row(int count, double value) {
-  double *row = new_array<double>(count);
-  for (int i = 0; i < count; ++i) row[i] = value;
+// Entry i is i.
+template <typename T>
+T *counting_array(Carver &carver, int count) {
+  T *array = carver.take<T>(count_of(count));
+  if (carver.filling())
+    for (int i = 0; i < count; ++i) array[i] = static_cast<T>(i);
+  return array;
+}
+
+double *filled_row(Carver &carver, int count, double value) {
+  double *row = carver.take<double>(count_of(count));
+  if (carver.filling())
+    for (int i = 0; i < count; ++i) row[i] = value;
   return row;
 }
 
-std::size_t count_of(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
-
-// Bytes of n pointers, rounded up so that the doubles behind them stay
-// aligned also where a pointer is narrower than a double (32-bit targets).
-std::size_t pointer_bytes(std::size_t n) {
-  const std::size_t bytes = n * sizeof(void *);
-  return (bytes + alignof(double) - 1) / alignof(double) * alignof(double);
-}
-
-// A row table lives in one heap block, the row pointers first and the rows
-// behind them: a record holds a few dozen blocks instead of one per row,
-// which makes creating and releasing the records of a call several times
-// cheaper. Only this file knows the shape; free() of the table releases all.
-double **new_row_table(int rows, int columns, double value) {
+// Row pointers, then the rows, every value set.
+double **row_table(Carver &carver, int rows, int columns, double value) {
   const std::size_t n_rows = count_of(rows);
   const std::size_t n_columns = count_of(columns);
-  const std::size_t header = pointer_bytes(n_rows);
-  // Every pointer and value is written below; nothing needs zeroing first.
-  char *block = static_cast<char *>(std::malloc(header + n_rows * n_columns * sizeof(double)));
-  double **table = reinterpret_cast<double **>(block);
-  double *data = reinterpret_cast<double *>(block + header);
-  for (std::size_t r = 0; r < n_rows; ++r) {
-    table[r] = data + r * n_columns;
-    for (std::size_t c = 0; c < n_columns; ++c) table[r][c] = value;
+  double **table = carver.take<double *>(n_rows);
+  double *data = carver.take<double>(n_rows * n_columns);
+  if (carver.filling()) {
+    for (std::size_t r = 0; r < n_rows; ++r) {
+      table[r] = data + r * n_columns;
+      for (std::size_t c = 0; c < n_columns; ++c) table[r][c] = value;
+    }
   }
   return table;
 }
 
 // The same for a three-level table: outer pointers, middle pointers, values.
-double ***new_three_level_table(int rows, int middle, int columns, double value) {
+double ***three_level_table(Carver &carver, int rows, int middle, int columns, double value) {
   const std::size_t n_rows = count_of(rows);
   const std::size_t n_middle = count_of(middle);
   const std::size_t n_columns = count_of(columns);
-  const std::size_t outer_bytes = pointer_bytes(n_rows);
-  const std::size_t middle_bytes = pointer_bytes(n_rows * n_middle);
-  char *block = static_cast<char *>(
-      std::malloc(outer_bytes + middle_bytes + n_rows * n_middle * n_columns * sizeof(double)));
-  double ***table = reinterpret_cast<double ***>(block);
-  double **middle_pointers = reinterpret_cast<double **>(block + outer_bytes);
-  double *data = reinterpret_cast<double *>(block + outer_bytes + middle_bytes);
-  for (std::size_t r = 0; r < n_rows; ++r) {
-    table[r] = middle_pointers + r * n_middle;
-    for (std::size_t p = 0; p < n_middle; ++p) {
-      table[r][p] = data + (r * n_middle + p) * n_columns;
-      for (std::size_t c = 0; c < n_columns; ++c) table[r][p][c] = value;
+  double ***table = carver.take<double **>(n_rows);
+  double **middle_pointers = carver.take<double *>(n_rows * n_middle);
+  double *data = carver.take<double>(n_rows * n_middle * n_columns);
+  if (carver.filling()) {
+    for (std::size_t r = 0; r < n_rows; ++r) {
+      table[r] = middle_pointers + r * n_middle;
+      for (std::size_t p = 0; p < n_middle; ++p) {
+        table[r][p] = data + (r * n_middle + p) * n_columns;
+        for (std::size_t c = 0; c < n_columns; ++c) table[r][p][c] = value;
+      }
     }
   }
   return table;
+}
+
+// Lays the record and its arrays out in the carver's block, with the
+// defaults of a new record; without a block it only counts the bytes.
+DURVO_model *lay_out_model(Carver &carver, int n_states, int n_observables, int n_pars,
+                           int n_opt_pars, int n_times, int n_opt_ics, int n_stimuli, int n_tcon,
+                           int exp_num) {
+  // Zeroed: the callback slots empty and every unset number at zero.
+  DURVO_model *model = zeroed_array<DURVO_model>(carver, 1);
+  DURVO_model record{};
+  record.n_observables = n_observables;
+  record.n_states = n_states;
+  record.exp_num = exp_num;
+
+  record.index_observables = counting_array<int>(carver, n_observables);
+
+  record.n_pars = n_pars;
+  record.n_opt_pars = n_opt_pars;
+  record.n_sens = n_opt_pars + n_opt_ics;
+
+  // The n_opt_ics entries past n_pars stay 0.0: they are the parameters that
+  // initial-condition sensitivities name and no right-hand side reads.
+  record.pars = zeroed_array<double>(carver, n_pars + n_opt_ics);
+
+  record.index_opt_pars = counting_array<int>(carver, n_opt_pars);
+  record.opt_pars_a = zeroed_array<double>(carver, n_opt_pars);
+  record.opt_pars_b = zeroed_array<double>(carver, n_opt_pars);
+  record.opt_pars_c = zeroed_array<double>(carver, n_opt_pars);
+
+  record.n_times = n_times;
+  record.t_0 = 0.0;
+  record.t_f = static_cast<double>(n_times) - 1.0;
+  record.t_s = counting_array<double>(carver, n_times);
+
+  record.y0 = zeroed_array<double>(carver, n_states);
+
+  record.n_opt_ics = n_opt_ics;
+  record.index_opt_ics = zeroed_array<int>(carver, n_opt_ics);
+  record.opt_ics_a = zeroed_array<double>(carver, n_opt_ics);
+  record.opt_ics_b = zeroed_array<double>(carver, n_opt_ics);
+  record.opt_ics_c = zeroed_array<double>(carver, n_opt_ics);
+
+  record.n_tcon = n_tcon;
+  record.n_stimuli = n_stimuli;
+  record.t_con = counting_array<double>(carver, n_tcon);
+
+  const int n_intervals = n_tcon > 1 ? n_tcon - 1 : 0;
+  record.u = row_table(carver, n_stimuli, n_intervals, 1.0);
+  record.u_slope = row_table(carver, n_stimuli, n_intervals, 0.0);
+
+  // Output tables start as NaN, so the columns a failed run never reached
+  // cannot pass for results.
+  record.sim_states = row_table(carver, n_states, n_times, not_a_number);
+  record.sens_states = three_level_table(carver, n_states, record.n_sens, n_times, not_a_number);
+  record.sens_observables =
+      three_level_table(carver, n_observables, record.n_sens, n_times, not_a_number);
+  record.sim_observables = row_table(carver, n_observables, n_times, not_a_number);
+
+  record.data_weight = row_table(carver, n_observables, n_times, 1.0);
+  record.exp_data = row_table(carver, n_observables, n_times, 0.0);
+  record.obs_scale = filled_row(carver, n_observables, 1.0);
+
+  record.max_num_steps = 1000000;
+  record.max_error_test_fails = 50;
+  record.rtol = 1e-6;
+  record.atol = 1e-6;
+  record.max_step_size = DBL_MAX;
+  record.use_jacobian = 0;
+  record.compute_sens = 0;
+  record.aux_real = 0.001;
+  record.obs_by_function = 0;
+  record.sens_obs_by_function = 0;
+  if (carver.filling()) *model = record;
+  return model;
 }
 
 }  // namespace
@@ -239,75 +341,12 @@ extern "C" {
 DURVO_model *allocate_DURVO_model(int n_states, int n_observables, int n_pars, int n_opt_pars,
                                   int n_times, int n_opt_ics, int n_stimuli, int n_tcon,
                                   int exp_num) {
-  // calloc leaves the callback slots empty and every unset number at zero.
-  DURVO_model *model = static_cast<DURVO_model *>(std::calloc(1, sizeof(DURVO_model)));
-  model->n_observables = n_observables;
-  model->n_states = n_states;
-  model->exp_num = exp_num;
-
-  model->index_observables = new_array<int>(n_observables);
-  for (int o = 0; o < n_observables; ++o) model->index_observables[o] = o;
-
-  model->n_pars = n_pars;
-  model->n_opt_pars = n_opt_pars;
-  model->n_sens = n_opt_pars + n_opt_ics;
-
-  // The n_opt_ics entries past n_pars stay 0.0: they are the parameters that
-  // initial-condition sensitivities name and no right-hand side reads.
-  model->pars = new_array<double>(n_pars + n_opt_ics);
-
-  model->index_opt_pars = new_array<int>(n_opt_pars);
-  for (int k = 0; k < n_opt_pars; ++k) model->index_opt_pars[k] = k;
-  model->opt_pars_a = new_array<double>(n_opt_pars);
-  model->opt_pars_b = new_array<double>(n_opt_pars);
-  model->opt_pars_c = new_array<double>(n_opt_pars);
-
-  model->n_times = n_times;
-  model->t_0 = 0.0;
-  model->t_f = static_cast<double>(n_times) - 1.0;
-  model->t_s = new_array<double>(n_times);
-  for (int i = 0; i < n_times; ++i) model->t_s[i] = i;
-
-  model->y0 = new_array<double>(n_states);
-
-  model->n_opt_ics = n_opt_ics;
-  model->index_opt_ics = new_array<int>(n_opt_ics);
-  model->opt_ics_a = new_array<double>(n_opt_ics);
-  model->opt_ics_b = new_array<double>(n_opt_ics);
-  model->opt_ics_c = new_array<double>(n_opt_ics);
-
-  model->n_tcon = n_tcon;
-  model->n_stimuli = n_stimuli;
-  model->t_con = new_array<double>(n_tcon);
-  for (int i = 0; i < n_tcon; ++i) model->t_con[i] = i;
-
-  const int n_intervals = n_tcon > 1 ? n_tcon - 1 : 0;
-  model->u = new_row_table(n_stimuli, n_intervals, 1.0);
-  model->u_slope = new_row_table(n_stimuli, n_intervals, 0.0);
-
-  // Output tables start as NaN, so the columns a failed run never reached
-  // cannot pass for results.
-  model->sim_states = new_row_table(n_states, n_times, not_a_number);
-  model->sens_states = new_three_level_table(n_states, model->n_sens, n_times, not_a_number);
-  model->sens_observables =
-      new_three_level_table(n_observables, model->n_sens, n_times, not_a_number);
-  model->sim_observables = new_row_table(n_observables, n_times, not_a_number);
-
-  model->data_weight = new_row_table(n_observables, n_times, 1.0);
-  model->exp_data = new_row_table(n_observables, n_times, 0.0);
-  model->obs_scale = new_filled_row(n_observables, 1.0);
-
-  model->max_num_steps = 1000000;
-  model->max_error_test_fails = 50;
-  model->rtol = 1e-6;
-  model->atol = 1e-6;
-  model->max_step_size = DBL_MAX;
-  model->use_jacobian = 0;
-  model->compute_sens = 0;
-  model->aux_real = 0.001;
-  model->obs_by_function = 0;
-  model->sens_obs_by_function = 0;
-
+  Carver sizes(nullptr);
+  lay_out_model(sizes, n_states, n_observables, n_pars, n_opt_pars, n_times, n_opt_ics, n_stimuli,
+                n_tcon, exp_num);
+  Carver carver(static_cast<char *>(std::malloc(sizes.used())));
+  DURVO_model *model = lay_out_model(carver, n_states, n_observables, n_pars, n_opt_pars, n_times,
+                                     n_opt_ics, n_stimuli, n_tcon, exp_num);
   model->stats = static_cast<DURVO_model_stats *>(std::calloc(1, sizeof(DURVO_model_stats)));
   model->stats->n_extra = 0;
   return model;
@@ -316,30 +355,8 @@ DURVO_model *allocate_DURVO_model(int n_states, int n_observables, int n_pars, i
 // Both free functions accept NULL, as free does.
 void free_DURVO_model(DURVO_model *model) {
   if (model == nullptr) return;
-  std::free(model->index_observables);
-  std::free(model->pars);
-  std::free(model->index_opt_pars);
-  std::free(model->opt_pars_a);
-  std::free(model->opt_pars_b);
-  std::free(model->opt_pars_c);
-  std::free(model->t_s);
-  std::free(model->y0);
-  std::free(model->index_opt_ics);
-  std::free(model->opt_ics_a);
-  std::free(model->opt_ics_b);
-  std::free(model->opt_ics_c);
-  std::free(model->t_con);
-  // Each table is one block (see new_row_table).
-  std::free(model->u);
-  std::free(model->u_slope);
-  std::free(model->sim_states);
-  std::free(model->sens_states);
-  std::free(model->sens_observables);
-  std::free(model->sim_observables);
-  std::free(model->data_weight);
-  std::free(model->exp_data);
-  std::free(model->obs_scale);
   free_DURVO_model_stats(model->stats);
+  // The record's block holds every array and table (see Carver).
   std::free(model);
 }
 

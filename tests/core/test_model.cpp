@@ -153,17 +153,21 @@ TEST(ModelRecord, ControlTablesOfOneOrNoSwitchingTimeHaveEmptyRows) {
     sizes.n_tcon = n_tcon;
     ModelPtr model = make_model(sizes);
     const std::ptrdiff_t row_length = n_tcon > 1 ? n_tcon - 1 : 0;
-    const std::size_t pointer_bytes = 3 * sizeof(double *);
     for (double **table : {model->u, model->u_slope}) {
       ASSERT_NE(table, nullptr);
       for (int r = 0; r + 1 < 3; ++r) EXPECT_EQ(table[r + 1] - table[r], row_length) << "row " << r;
-      const std::size_t block = malloc_usable_size(table);
-      if (row_length == 0) {
-        EXPECT_LT(block, pointer_bytes + 3 * sizeof(double));
-      } else {
-        EXPECT_GE(block, pointer_bytes + 3 * row_length * sizeof(double));
-      }
     }
+    // Every row holds its row_length values of its own: filling all of u
+    // leaves u_slope and the tables beside it as they were.
+    for (int r = 0; r < 3; ++r)
+      for (std::ptrdiff_t c = 0; c < row_length; ++c) model->u[r][c] = 7.0;
+    for (int r = 0; r < 3; ++r)
+      for (std::ptrdiff_t c = 0; c < row_length; ++c) {
+        EXPECT_EQ(model->u[r][c], 7.0);
+        EXPECT_EQ(model->u_slope[r][c], 0.0);
+      }
+    for (int t = 0; t < sizes.n_times; ++t) EXPECT_TRUE(std::isnan(model->sim_states[0][t]));
+    for (int i = 0; i < n_tcon; ++i) EXPECT_EQ(model->t_con[i], i);
     if (n_tcon == 1) {
       EXPECT_EQ(model->t_con[0], 0.0);
     }
