@@ -27,6 +27,7 @@ measure <- function(threads, task) {
   whole <- numeric(0)
   inside <- numeric(0)
   records <- numeric(0)
+  result <- numeric(0)
   start <- now()
   invisible(.Call("bench_r_probe_take"))
   repeat {
@@ -36,13 +37,14 @@ measure <- function(threads, task) {
     taken <- .Call("bench_r_probe_take")
     inside <- c(inside, taken[1])
     records <- c(records, taken[2])
+    result <- c(result, taken[3])
     if (now() - start >= budget && length(whole) >= 5) break
   }
   layer <- whole - inside
   own <- layer - records
   list(value = value, whole = median(whole), layer = median(layer),
-       share = median(layer / whole), records = median(records), own = median(own),
-       own_share = median(own / whole), calls = length(whole))
+       share = median(layer / whole), records = median(records), result = median(result),
+       own = median(own), own_share = median(own / whole), calls = length(whole))
 }
 
 cat(sprintf("sim_logic_ode from R: %d experiments, %d species, %d parameters (velotra build)\n",
@@ -66,9 +68,9 @@ for (row in seq_len(nrow(direct))) {
     with(task[[2]], cat(sprintf(paste0(
       "    %s: %.2f ms per call (%d calls); outside the evaluation %.1f us = %.2f%%,\n",
       "      of which allocate_DURVO_model and free_DURVO_problem %.1f us; checks, copies and ",
-      "result %.1f us = %.2f%%\n"),
+      "result %.1f us = %.2f%%,\n      of which the result %.1f us\n"),
       task[[1]], whole * 1e3, calls, layer * 1e6, 100 * share, records * 1e6, own * 1e6,
-      100 * own_share)))
+      100 * own_share, result * 1e6)))
   cat(sprintf("    LSQ %s the direct evaluation's\n",
               if (identical(sprintf("%.17g", lsq$value), direct$lsq[row])) "bitwise equal to"
               else "DIFFERENT from"))

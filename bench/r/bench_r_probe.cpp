@@ -1,7 +1,7 @@
 // Linked into bench_velotra.so only: the link wraps eval_DURVO_problem_LSQ,
-// allocate_DURVO_model and free_DURVO_problem (--wrap), so the time a
-// sim_logic_ode call spends in each is measured inside the very call, and R
-// reads it with two .Call entries.
+// allocate_DURVO_model, free_DURVO_problem and the two tasks (--wrap), so the
+// time a sim_logic_ode call spends in each is measured inside the very call,
+// and R reads it with two .Call entries.
 #include <Rinternals.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 namespace {
 double evaluation_seconds = 0.0;
 double record_seconds = 0.0;
+double task_seconds = 0.0;  // the tasks, their evaluation included
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -50,17 +51,37 @@ void __wrap_free_DURVO_problem(DURVO_problem *problem) {
   record_seconds += now() - start;
 }
 
+SEXP __real_simulation_task(DURVO_problem *problem);
+SEXP __real_sim_obs_task(DURVO_problem *problem);
+
+SEXP __wrap_simulation_task(DURVO_problem *problem) {
+  const double start = now();
+  SEXP result = __real_simulation_task(problem);
+  task_seconds += now() - start;
+  return result;
+}
+
+SEXP __wrap_sim_obs_task(DURVO_problem *problem) {
+  const double start = now();
+  SEXP result = __real_sim_obs_task(problem);
+  task_seconds += now() - start;
+  return result;
+}
+
 // The steady clock, in seconds.
 DURVO_EXPORT SEXP bench_r_probe_now(void) { return Rf_ScalarReal(now()); }
 
-// Seconds spent in eval_DURVO_problem_LSQ and in allocating and releasing
-// the records since the last call; resets both.
+// Seconds spent in eval_DURVO_problem_LSQ, in allocating and releasing the
+// records, and in the task's result around its evaluation, since the last
+// call; resets all three.
 DURVO_EXPORT SEXP bench_r_probe_take(void) {
-  SEXP seconds = Rf_allocVector(REALSXP, 2);
+  SEXP seconds = Rf_allocVector(REALSXP, 3);
   REAL(seconds)[0] = evaluation_seconds;
   REAL(seconds)[1] = record_seconds;
+  REAL(seconds)[2] = task_seconds - evaluation_seconds;
   evaluation_seconds = 0.0;
   record_seconds = 0.0;
+  task_seconds = 0.0;
   return seconds;
 }
 }
