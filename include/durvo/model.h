@@ -57,8 +57,10 @@ typedef struct DURVO_model_stats {
 } DURVO_model_stats;
 
 /* One experiment. Row tables are arrays of row pointers, element [row][col];
- * every array and row is owned by the record and released by
- * free_DURVO_model, which walks the rows by the counts held here. */
+ * every array and row is owned by the record: allocate_DURVO_model places
+ * them in the record's own heap block, and free_DURVO_model releases that
+ * block and the statistics record. Fill the arrays in place; never free or
+ * replace one of them on its own. */
 struct DURVO_model {
   int n_states;
   int n_observables;
