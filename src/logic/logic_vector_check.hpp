@@ -25,11 +25,4 @@ bool check_logic_vector(const double *x, long long n_pars, int n_states, Inhibit
 
 }  // namespace durvo
 
-// The R entry's checks live in their own namespace and name these directly.
-namespace durvo_r {
-using durvo::build_rhs_variant;
-using durvo::check_logic_vector;
-using durvo::ControlReads;
-}  // namespace durvo_r
-
 #endif

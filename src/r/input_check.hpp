@@ -14,6 +14,10 @@
 
 namespace durvo_r {
 
+using durvo::build_rhs_variant;
+using durvo::check_logic_vector;
+using durvo::ControlReads;
+
 // The model list's elements, once checked.
 struct ModelInput {
   bool checked;
