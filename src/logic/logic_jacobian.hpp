@@ -82,8 +82,17 @@ int logic_jacobian(realtype t, N_Vector y_vector, N_Vector fy, SUNMatrix jacobia
   long long *first_entry = block_start + ns;
   long long *reader_offset = first_entry + ns + 1;
   long long *fill = reader_offset + ns + 1;
-  long long *readers = fill + ns;
+  long long *readers = fill + ns;  // ns + n_entries at most
+  // Per input entry, the state it reads, or -1 for INPUT_ON, INPUT_OFF and
+  // codes that name no state.
+  long long *input_state = readers + ns + n_entries;
   double *activation = run->reals.data();
+  // A species reading the same state twice is listed once among its readers.
+  auto first_read = [input_state](long long first, int j) {
+    for (int earlier = 0; earlier < j; ++earlier)
+      if (input_state[first + earlier] == input_state[first + j]) return false;
+    return true;
+  };
 
   for (std::size_t i = 0; i <= ns; ++i) reader_offset[i] = 0;
   {
@@ -98,17 +107,10 @@ int logic_jacobian(realtype t, N_Vector y_vector, N_Vector fy, SUNMatrix jacobia
       for (int j = 0; j < block.n_inputs; ++j) {
         const long long entry = input_entry_position(g, j);
         int index = 0;
-        if (truncate_input_index(pars[entry], n_states, &index) && index >= 0 && index != s) {
-          // A species reading the same state twice is listed once.
-          bool seen = false;
-          for (int earlier = 0; earlier < j; ++earlier) {
-            int other = 0;
-            if (truncate_input_index(pars[input_entry_position(g, earlier)], n_states, &other) &&
-                other == index)
-              seen = true;
-          }
-          if (!seen) ++reader_offset[index + 1];
-        }
+        const bool reads_state = truncate_input_index(pars[entry], n_states, &index) && index >= 0;
+        const long long state = reads_state ? index : -1;
+        input_state[entry_count + j] = state;
+        if (state >= 0 && state != s && first_read(entry_count, j)) ++reader_offset[state + 1];
         activation[entry_count + j] =
             input_activation<variant>(pars, entry, n_states, y, u, powers);
       }
@@ -121,21 +123,11 @@ int logic_jacobian(realtype t, N_Vector y_vector, N_Vector fy, SUNMatrix jacobia
   for (std::size_t i = 0; i < ns; ++i) fill[i] = reader_offset[i];
   for (int s = 0; s < n_findable; ++s) {
     readers[fill[s]++] = s;
-    const long long g = block_start[s];
-    const int m = static_cast<int>(first_entry[s + 1] - first_entry[s]);
+    const long long first = first_entry[s];
+    const int m = static_cast<int>(first_entry[s + 1] - first);
     for (int j = 0; j < m; ++j) {
-      int index = 0;
-      if (!truncate_input_index(pars[input_entry_position(g, j)], n_states, &index) || index < 0 ||
-          index == s)
-        continue;
-      bool seen = false;
-      for (int earlier = 0; earlier < j; ++earlier) {
-        int other = 0;
-        if (truncate_input_index(pars[input_entry_position(g, earlier)], n_states, &other) &&
-            other == index)
-          seen = true;
-      }
-      if (!seen) readers[fill[index]++] = s;
+      const long long state = input_state[first + j];
+      if (state >= 0 && state != s && first_read(first, j)) readers[fill[state]++] = s;
     }
   }
 
@@ -177,13 +169,12 @@ int logic_jacobian(realtype t, N_Vector y_vector, N_Vector fy, SUNMatrix jacobia
         continue;
       }
       const double *base = activation + first_entry[s];
+      const long long *base_state = input_state + first_entry[s];
       for (int e = 0; e < m; ++e) {
         const long long entry = input_entry_position(g, e);
-        int index = 0;
-        const bool reads_j =
-            truncate_input_index(pars[entry], n_states, &index) && index == static_cast<int>(j);
-        const double a =
-            reads_j ? input_activation<variant>(pars, entry, n_states, y, u, powers) : base[e];
+        const double a = base_state[e] == j
+                             ? input_activation<variant>(pars, entry, n_states, y, u, powers)
+                             : base[e];
         local_activation[e] = a;
         complement[e] = 1.0 - a;
       }
