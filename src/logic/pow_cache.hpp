@@ -4,7 +4,8 @@
 // function: the same argument bits give the same result bits, so a value
 // found here is the value pow would return, and the memo cannot change a
 // result (NaNs included: the same NaN bits give the same result bits).
-// Direct-mapped, looked up by the exact bits of both arguments; nothing is
+// Direct-mapped: a caller's place picks the slot, and a stored value is used
+// only when the exact bits of both arguments match; nothing is
 // allocated and nothing is locked, since each thread has its own.
 #ifndef DURVO_SRC_LOGIC_POW_CACHE_HPP
 #define DURVO_SRC_LOGIC_POW_CACHE_HPP
@@ -17,11 +18,6 @@ namespace durvo {
 
 class PowCache {
  public:
-  // Any pair, in the slot its bits pick.
-  double pow(double x, double y) {
-    return pow_in_slot(mix(bits_of(x), bits_of(y)) >> (64 - kIndexBits), x, y);
-  }
-
   // A pair that a caller keeps asking for at the same place (the position
   // of a threshold in the parameter vector): that place picks the slot, so
   // the caller's pairs do not share slots while they fit.
@@ -34,9 +30,6 @@ class PowCache {
     std::uint64_t b = 0;
     std::memcpy(&b, &value, sizeof b);
     return b;
-  }
-  static std::uint64_t mix(std::uint64_t x_bits, std::uint64_t y_bits) {
-    return x_bits * 0x9E3779B97F4A7C15ULL ^ y_bits * 0xC2B2AE3D27D4EB4FULL;
   }
 
   double pow_in_slot(unsigned long long slot, double x, double y) {
