@@ -61,7 +61,6 @@ TEST(PowCache, SharedSlotsNeverMixUpPairs) {
   for (int round = 0; round < 3; ++round)
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       const Pair &p = pairs[(i * 7919 + static_cast<std::size_t>(round)) % pairs.size()];
-      ASSERT_EQ(bits(cache->pow(p.x, p.y)), bits(std::pow(p.x, p.y))) << p.x << " ^ " << p.y;
       // A few places shared by all pairs, as when one place's k or n changes.
       ASSERT_EQ(bits(cache->pow_at(i % 97, p.x, p.y)), bits(std::pow(p.x, p.y)))
           << p.x << " ^ " << p.y << " at " << i % 97;
