@@ -26,7 +26,8 @@ measure <- function(threads, task) {
   call()
   whole <- numeric(0)
   inside <- numeric(0)
-  records <- numeric(0)
+  building <- numeric(0)
+  releasing <- numeric(0)
   result <- numeric(0)
   start <- now()
   invisible(.Call("bench_r_probe_take"))
@@ -36,14 +37,16 @@ measure <- function(threads, task) {
     whole <- c(whole, now() - t0)
     taken <- .Call("bench_r_probe_take")
     inside <- c(inside, taken[1])
-    records <- c(records, taken[2])
+    building <- c(building, taken[2])
     result <- c(result, taken[3])
+    releasing <- c(releasing, taken[4])
     if (now() - start >= budget && length(whole) >= 5) break
   }
   layer <- whole - inside
-  own <- layer - records
+  own <- layer - building - releasing
   list(value = value, whole = median(whole), layer = median(layer),
-       share = median(layer / whole), records = median(records), result = median(result),
+       share = median(layer / whole), building = median(building),
+       releasing = median(releasing), result = median(result),
        own = median(own), own_share = median(own / whole), calls = length(whole))
 }
 
@@ -67,10 +70,10 @@ for (row in seq_len(nrow(direct))) {
   for (task in list(list("sim_CVODES_ODE", lsq), list("OBS_CVODES_ODE", obs)))
     with(task[[2]], cat(sprintf(paste0(
       "    %s: %.2f ms per call (%d calls); outside the evaluation %.1f us = %.2f%%,\n",
-      "      of which allocate_DURVO_model and free_DURVO_problem %.1f us; checks, copies and ",
-      "result %.1f us = %.2f%%,\n      of which the result %.1f us\n"),
-      task[[1]], whole * 1e3, calls, layer * 1e6, 100 * share, records * 1e6, own * 1e6,
-      100 * own_share, result * 1e6)))
+      "      of which building the records (copies included) %.1f us, releasing them %.1f us;\n",
+      "      checks and result %.1f us = %.2f%%, of which the result %.1f us\n"),
+      task[[1]], whole * 1e3, calls, layer * 1e6, 100 * share, building * 1e6, releasing * 1e6,
+      own * 1e6, 100 * own_share, result * 1e6)))
   cat(sprintf("    LSQ %s the direct evaluation's\n",
               if (identical(sprintf("%.17g", lsq$value), direct$lsq[row])) "bitwise equal to"
               else "DIFFERENT from"))

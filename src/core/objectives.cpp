@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "durvo/problem.h"
-#include "forked_child.hpp"
+#include "experiment_team.hpp"
 
 namespace {
 
@@ -21,27 +21,9 @@ void simulate_experiment(DURVO_model *const *models, int i, int *success) {
 // Simulates every experiment. Each iteration touches only its own model
 // record and its own slot, so the loop needs no lock and no reduction.
 void simulate_experiments(const DURVO_problem *problem, int *success) {
-  DURVO_model **models = problem->models;
-  const int n_models = problem->n_models;
-  const int nthreads = problem->nthreads;
-  if (durvo::in_forked_child()) {
-    // A team may hang in a forked child (see forked_child.cpp). The value
-    // does not depend on the team, so the calling thread runs every
-    // experiment, in index order, without entering the OpenMP runtime.
-    for (int i = 0; i < n_models; ++i) simulate_experiment(models, i, success);
-    return;
-  }
-  // num_threads takes no "unset" value: 0 leaves the team size to the
-  // runtime, which only a loop without the clause does.
-  // monotonic: indices are handed out one at a time in increasing order;
-  // since OpenMP 5.0 a bare dynamic schedule is nonmonotonic and may not be.
-  if (nthreads > 0) {
-#pragma omp parallel for schedule(monotonic : dynamic, 1) num_threads(nthreads)
-    for (int i = 0; i < n_models; ++i) simulate_experiment(models, i, success);
-  } else {
-#pragma omp parallel for schedule(monotonic : dynamic, 1)
-    for (int i = 0; i < n_models; ++i) simulate_experiment(models, i, success);
-  }
+  DURVO_model *const *models = problem->models;
+  durvo::for_each_experiment(problem->n_models, problem->nthreads,
+                             [=](int i) { simulate_experiment(models, i, success); });
 }
 
 // Missing data and points without weight carry no information.

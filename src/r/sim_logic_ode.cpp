@@ -11,10 +11,12 @@
 #include <Rinternals.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "durvo/logic.h"
 #include "durvo/r_entries.h"
+#include "experiment_team.hpp"
 #include "input_check.hpp"
 
 namespace {
@@ -24,43 +26,113 @@ using durvo_r::ExperimentInput;
 using durvo_r::ModelInput;
 using durvo_r::OptionInput;
 
-// A record from checked input: every copy below stays within the R vectors
-// and the record's arrays. The copies go through the GET_REGION accessors,
-// which never expand a compact R vector (1:3, for one) into a new one, so
-// nothing here allocates R memory and nothing can raise an R error while
-// the records exist.
-DURVO_model *build_model(const ModelInput &model, const OptionInput &options,
-                         const ExperimentInput &input, int exp_num) {
+// An R vector's values as the records copy them. An ordinary vector's
+// memory is read directly, so that the records can be filled on the worker
+// threads, which must not call into R. A compact or other ALTREP vector
+// (1:30 or as.double(0:19), say) has no such memory without being expanded,
+// which allocates R memory; its values come from R's region accessor, on the
+// calling thread.
+template <typename T>
+struct Values {
+  SEXP vector;
+  const T *memory;  // nullptr: ask R
+};
+
+Values<double> reals(SEXP vector) { return {vector, ALTREP(vector) ? nullptr : REAL(vector)}; }
+Values<int> integers(SEXP vector) { return {vector, ALTREP(vector) ? nullptr : INTEGER(vector)}; }
+
+// Which values a pass over a record copies: those in memory (on any
+// thread), or those only R can give (on the calling thread).
+enum class Pass { memory, r };
+
+template <typename T>
+bool in_pass(const Values<T> &values, Pass pass) {
+  return (values.memory != nullptr) == (pass == Pass::memory);
+}
+
+// The checks guarantee from + count values.
+void copy(const Values<double> &values, R_xlen_t from, R_xlen_t count, double *to) {
+  if (values.memory == nullptr) {
+    REAL_GET_REGION(values.vector, from, count, to);
+  } else if (count > 0) {
+    std::memcpy(to, values.memory + from, sizeof(double) * static_cast<size_t>(count));
+  }
+}
+
+void copy(const Values<int> &values, R_xlen_t count, int *to) {
+  if (values.memory == nullptr) {
+    INTEGER_GET_REGION(values.vector, 0, count, to);
+  } else if (count > 0) {
+    std::memcpy(to, values.memory, sizeof(int) * static_cast<size_t>(count));
+  }
+}
+
+// One experiment: its checked elements and where their values are read.
+struct Experiment {
+  ExperimentInput input;
+  Values<double> t_s, y0, t_con, u, exp_data;
+  Values<int> index_observables;
+  bool needs_r;  // a vector above has its values only through R
+};
+
+void locate_values(Experiment &experiment) {
+  const ExperimentInput &input = experiment.input;
+  experiment.t_s = reals(input.t_s);
+  experiment.y0 = reals(input.y0);
+  experiment.t_con = reals(input.t_con);
+  experiment.u = reals(input.u);
+  experiment.exp_data = reals(input.exp_data);
+  experiment.index_observables = integers(input.index_observables);
+  experiment.needs_r = !experiment.t_s.memory || !experiment.y0.memory ||
+                       !experiment.t_con.memory || !experiment.u.memory ||
+                       !experiment.exp_data.memory || !experiment.index_observables.memory;
+}
+
+// A record from checked input, with its settings; new_record calls nothing
+// of R.
+DURVO_model *new_record(const ModelInput &model, const OptionInput &options,
+                        const ExperimentInput &input, int exp_num) {
   DURVO_model *record =
       allocate_DURVO_model(model.n_states, input.n_observables, model.n_pars, 0, input.n_times, 0,
                            model.n_stimuli, input.n_tcon, exp_num);
   if (input.observables_by_function) {
     record->obs_by_function = 1;
     record->sens_obs_by_function = 1;
-  } else {
-    INTEGER_GET_REGION(input.index_observables, 0, input.n_observables, record->index_observables);
-    for (int o = 0; o < input.n_observables; ++o) record->index_observables[o] -= 1;
   }
-  REAL_GET_REGION(model.x, 0, model.n_pars, record->pars);
   record->t_0 = input.t_0;
   record->t_f = input.t_f;
-  REAL_GET_REGION(input.t_s, 0, input.n_times, record->t_s);
-  REAL_GET_REGION(input.y0, 0, model.n_states, record->y0);
-  REAL_GET_REGION(input.t_con, 0, input.n_tcon, record->t_con);
-  const int intervals = input.n_tcon - 1;
-  if (intervals > 0) {
-    for (int r = 0; r < model.n_stimuli; ++r)
-      REAL_GET_REGION(input.u, static_cast<R_xlen_t>(r) * intervals, intervals, record->u[r]);
-  }
-  for (int o = 0; o < input.n_observables; ++o)
-    REAL_GET_REGION(input.exp_data, static_cast<R_xlen_t>(o) * input.n_times, input.n_times,
-                    record->exp_data[o]);
   record->rtol = options.rtol;
   record->atol = options.atol;
   record->max_step_size = options.max_step_size;
   record->max_num_steps = options.max_num_steps;
   record->max_error_test_fails = options.max_error_test_fails;
   return record;
+}
+
+// The values of the vectors that belong to the pass: every copy stays within
+// the R vectors and the record's arrays. Nothing here allocates R memory
+// and nothing can raise an R error; Pass::memory calls nothing of R.
+void copy_values(DURVO_model *record, const ModelInput &model, const Values<double> &x,
+                 const Experiment &experiment, Pass pass) {
+  const ExperimentInput &input = experiment.input;
+  if (!input.observables_by_function && in_pass(experiment.index_observables, pass)) {
+    copy(experiment.index_observables, input.n_observables, record->index_observables);
+    for (int o = 0; o < input.n_observables; ++o) record->index_observables[o] -= 1;
+  }
+  if (in_pass(x, pass)) copy(x, 0, model.n_pars, record->pars);
+  if (in_pass(experiment.t_s, pass)) copy(experiment.t_s, 0, input.n_times, record->t_s);
+  if (in_pass(experiment.y0, pass)) copy(experiment.y0, 0, model.n_states, record->y0);
+  if (in_pass(experiment.t_con, pass)) copy(experiment.t_con, 0, input.n_tcon, record->t_con);
+  const int intervals = input.n_tcon - 1;
+  if (intervals > 0 && in_pass(experiment.u, pass)) {
+    for (int r = 0; r < model.n_stimuli; ++r)
+      copy(experiment.u, static_cast<R_xlen_t>(r) * intervals, intervals, record->u[r]);
+  }
+  if (in_pass(experiment.exp_data, pass)) {
+    for (int o = 0; o < input.n_observables; ++o)
+      copy(experiment.exp_data, static_cast<R_xlen_t>(o) * input.n_times, input.n_times,
+           record->exp_data[o]);
+  }
 }
 
 // What the task needs, and what must be released whichever way it ends.
@@ -95,8 +167,8 @@ bool prepare_task(SEXP model, SEXP experiments, SEXP options, SEXP task, TaskRun
   const int n_models = static_cast<int>(Rf_xlength(experiments));
 
   // Every experiment is checked before any record is allocated.
-  std::unique_ptr<ExperimentInput[], durvo_r::FreeMemory> inputs(static_cast<ExperimentInput *>(
-      std::calloc(static_cast<size_t>(n_models), sizeof(ExperimentInput))));
+  std::unique_ptr<Experiment[], durvo_r::FreeMemory> inputs(
+      static_cast<Experiment *>(std::calloc(static_cast<size_t>(n_models), sizeof(Experiment))));
   if (!inputs)
     return durvo_r::fail(error, "not enough memory to check %d experiment%s", n_models,
                          n_models == 1 ? "" : "s");
@@ -104,10 +176,11 @@ bool prepare_task(SEXP model, SEXP experiments, SEXP options, SEXP task, TaskRun
   OptionInput option_input{};
   long long data_points = 0;
   for (int i = 0; i < n_models; ++i) {
-    if (!durvo_r::check_experiment(model, experiments, options, i, model_input, option_input,
-                                   inputs[i], error))
+    ExperimentInput &input = inputs[i].input;
+    if (!durvo_r::check_experiment(model, experiments, options, i, model_input, option_input, input,
+                                   error))
       return false;
-    data_points += static_cast<long long>(inputs[i].n_observables) * inputs[i].n_times;
+    data_points += static_cast<long long>(input.n_observables) * input.n_times;
     if (data_points > 2147483647)
       return durvo_r::fail(error,
                            "the experiments hold %lld data points together, more than a problem "
@@ -124,9 +197,22 @@ bool prepare_task(SEXP model, SEXP experiments, SEXP options, SEXP task, TaskRun
   if (models == nullptr)
     return durvo_r::fail(error, "not enough memory for the records of %d experiment%s", n_models,
                          n_models == 1 ? "" : "s");
-  // From here on nothing can fail before the task runs.
-  for (int i = 0; i < n_models; ++i)
-    models[i] = build_model(model_input, option_input, inputs[i], i);
+  // From here on nothing can fail before the task runs. The team that will
+  // simulate the experiments builds their records: each thread allocates
+  // from its own heap and writes memory it reuses, instead of the calling
+  // thread writing every record while the team waits. Values that only R
+  // can give are copied afterwards, on this thread.
+  const Values<double> x = reals(model_input.x);
+  for (int i = 0; i < n_models; ++i) locate_values(inputs[i]);
+  const Experiment *checked = inputs.get();
+  durvo::for_each_experiment(n_models, nthreads, [&](int i) {
+    models[i] = new_record(model_input, option_input, checked[i].input, i);
+    copy_values(models[i], model_input, x, checked[i], Pass::memory);
+  });
+  for (int i = 0; i < n_models; ++i) {
+    if (x.memory == nullptr || checked[i].needs_r)
+      copy_values(models[i], model_input, x, checked[i], Pass::r);
+  }
   DURVO_problem *problem = allocate_DURVO_problem(n_models, models);
   set_DURVO_problem_rhs(problem, durvoRHS, durvo_Y_at_tcon);
   set_DURVO_problem_obs_function(problem, durvoRHS_get_OBS, durvoRHS_get_sens_OBS);
@@ -144,7 +230,7 @@ int getListElement(SEXP list, const char *name) { return durvo_r::find_element(l
 DURVO_model *R_DURVOmodelAlloc(SEXP model, SEXP experiments, SEXP options, int exp_num) {
   ModelInput model_input{};
   OptionInput option_input{};
-  ExperimentInput input{};
+  Experiment experiment{};
   ErrorText error;
   bool valid = durvo_r::check_experiments_list(experiments, error);
   if (valid && (exp_num < 0 || exp_num >= Rf_xlength(experiments)))
@@ -152,9 +238,14 @@ DURVO_model *R_DURVOmodelAlloc(SEXP model, SEXP experiments, SEXP options, int e
                           exp_num + 1, static_cast<long long>(Rf_xlength(experiments)));
   if (valid)
     valid = durvo_r::check_experiment(model, experiments, options, exp_num, model_input,
-                                      option_input, input, error);
+                                      option_input, experiment.input, error);
   if (!valid) Rf_error("%s", error.text);
-  return build_model(model_input, option_input, input, exp_num);
+  locate_values(experiment);
+  const Values<double> x = reals(model_input.x);
+  DURVO_model *record = new_record(model_input, option_input, experiment.input, exp_num);
+  copy_values(record, model_input, x, experiment, Pass::memory);
+  copy_values(record, model_input, x, experiment, Pass::r);
+  return record;
 }
 
 SEXP sim_logic_ode(SEXP model, SEXP experiments, SEXP options, SEXP task) {

@@ -87,6 +87,38 @@ test_that("extra entries of x after the last block are not read", {
   expect_identical(obs(list(e), model = base_model(x = c(base_x, 7, NaN, -99))), obs(list(e)))
 })
 
+test_that("a call mixing ALTREP and ordinary vectors gives each experiment its own values", {
+  # The team copies the values of ordinary vectors into the records, the
+  # calling thread those of ALTREP vectors: every experiment must still get
+  # its own values, with any team size. R's wrapper keeps the values but is
+  # an ALTREP vector; none of the values below is a record's default.
+  altrep <- function(v) .Internal(wrap_meta(v, 0L, 0L))
+  ordinary <- function(i) base_experiment(t_s = c(0, 0.5, 1, 2) * i, t_f = 2 * i,
+                                          index_observables = c(3L, 1L, 2L),
+                                          y0 = c(1, 0.1 * i, 0.8), u = c(0.1 * i, 0.5, 0),
+                                          exp_data = matrix(0.1 * i, 4, 3))
+  experiments <- list()
+  for (key in c("index_observables", "t_s", "y0", "t_con", "u", "exp_data")) {
+    i <- length(experiments) + 1
+    wrapped <- ordinary(i + 1)
+    wrapped[[key]] <- altrep(wrapped[[key]])
+    experiments <- c(experiments, list(ordinary(i), wrapped))
+  }
+  experiments[[12]]$t_s <- as.numeric(1:4)  # compact
+  experiments[[12]]$t_f <- 4
+  copies <- lapply(experiments, function(e)
+    lapply(e, function(v) if (is.integer(v)) v + 0L else v + 0))
+  alone <- unlist(lapply(copies, function(e) obs(list(e))), recursive = FALSE)
+  for (threads in c(1L, 4L)) {
+    for (x in list(base_x, altrep(base_x))) {
+      model <- base_model(x = x, nthreads = threads)
+      expect_identical(obs(experiments, model = model), alone, info = threads)
+      expect_identical(sim(model, experiments, base_options()),
+                       sim(base_model(), copies, base_options()), info = threads)
+    }
+  }
+})
+
 test_that("counts and indices in x truncate toward zero", {
   # 1.9 inputs is one input; index -1.5 is INPUT_ON and -0.5 is state 0.
   x <- base_x
