@@ -134,6 +134,15 @@ bool parameter_blocks(Checked &checked, ErrorText &error) {
 bool output_times(Checked &checked, ErrorText &error) {
   if (checked.experiment.n_times < 1)
     return fail(error, "%s: \"t_s\" is empty; at least one output time is needed", checked.place);
+  // The record keeps every state at every output time. Like the data table
+  // it holds at most INT_MAX values: two short vectors (x and t_s) could
+  // otherwise ask for more memory than the machine has, and the record's
+  // allocation has no failure result.
+  const long long state_values =
+      static_cast<long long>(checked.model.n_states) * checked.experiment.n_times;
+  if (state_values > 2147483647)
+    return fail(error, "%s: \"n_states\" * length of \"t_s\" = %lld is more than a record can hold",
+                checked.place, state_values);
   return true;
 }
 

@@ -107,6 +107,14 @@ for (name in c("t_s", "t_con", "t_0", "t_f", "y0", "u", "exp_data"))
              with_experiment(set_element(base_experiment(), name, double_breaks[[b]][[1]])))
 add_case("t_s empty", "experiment 2: \"t_s\" is empty",
          with_experiment(base_experiment(t_s = numeric(0), exp_data = numeric(0))))
+# Two short vectors whose product is a state table past INT_MAX values.
+many_states <- list(n_states = 65536L, x = rep(c(0, 1), 65536), n_stimuli = 0L, nthreads = 1L)
+many_times <- list(n_observables = 0L, t_s = as.double(seq_len(32769)), t_con = numeric(0),
+                   index_observables = integer(0), t_0 = 0, t_f = 1, y0 = numeric(65536),
+                   u = numeric(0), exp_data = numeric(0))
+add_case("states at output times past a record",
+         "experiment 1: \"n_states\" * length of \"t_s\" = 2147549184 is more than a record",
+         call_with(model = many_states, experiments = list(many_times)))
 add_case("t_0 empty", "experiment 2: \"t_0\" is empty", with_experiment(base_experiment(t_0 = numeric(0))))
 add_case("t_f empty", "experiment 2: \"t_f\" is empty", with_experiment(base_experiment(t_f = numeric(0))))
 add_case("y0 short", "experiment 2: \"y0\" has 2 values, the model has 3 states",
