@@ -116,7 +116,8 @@ struct DURVO_model {
   DURVO_model_stats *stats; /* owned */
 };
 
-/* Records */
+/* Records. allocate_DURVO_model returns NULL, having kept nothing, when the
+ * memory for the record, its arrays and its statistics cannot be had. */
 DURVO_EXPORT DURVO_model *allocate_DURVO_model(int n_states, int n_observables, int n_pars,
                                                int n_opt_pars, int n_times, int n_opt_ics,
                                                int n_stimuli, int n_tcon, int exp_num);

@@ -180,24 +180,42 @@ std::size_t count_of(int count) { return count > 0 ? static_cast<std::size_t>(co
 // Pieces are carved one after another, each rounded up to a double, so that
 // every double stays aligned also where a pointer is narrower (32-bit
 // targets). The same walk first runs without a block, only to add up the
-// bytes.
+// bytes; a total that size_t cannot hold marks the record as too large, so
+// that no block of a wrapped-around size is ever carved.
 class Carver {
  public:
   explicit Carver(char *block) : block_(block) {}
   template <typename T>
   T *take(std::size_t count) {
     T *piece = block_ == nullptr ? nullptr : reinterpret_cast<T *>(block_ + used_);
-    const std::size_t bytes = count * sizeof(T);
-    used_ += (bytes + alignof(double) - 1) / alignof(double) * alignof(double);
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    if (count > (most - alignof(double)) / sizeof(T)) {
+      too_large_ = true;
+      return piece;
+    }
+    const std::size_t bytes =
+        (count * sizeof(T) + alignof(double) - 1) / alignof(double) * alignof(double);
+    if (bytes > most - used_) too_large_ = true;
+    if (!too_large_) used_ += bytes;
     return piece;
   }
   bool filling() const { return block_ != nullptr; }
   std::size_t used() const { return used_; }
+  bool too_large() const { return too_large_; }
 
  private:
   char *block_;
   std::size_t used_ = 0;
+  bool too_large_ = false;
 };
+
+// a * b, or the largest size when the product does not fit (the carver then
+// finds the piece too large).
+std::size_t product(std::size_t a, std::size_t b) {
+  if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a)
+    return std::numeric_limits<std::size_t>::max();
+  return a * b;
+}
 
 // A zeroed array, so that fields the creator never fills read as neutral
 // values instead of heap contents.
@@ -230,7 +248,7 @@ double **row_table(Carver &carver, int rows, int columns, double value) {
   const std::size_t n_rows = count_of(rows);
   const std::size_t n_columns = count_of(columns);
   double **table = carver.take<double *>(n_rows);
-  double *data = carver.take<double>(n_rows * n_columns);
+  double *data = carver.take<double>(product(n_rows, n_columns));
   if (carver.filling()) {
     for (std::size_t r = 0; r < n_rows; ++r) {
       table[r] = data + r * n_columns;
@@ -246,8 +264,8 @@ double ***three_level_table(Carver &carver, int rows, int middle, int columns, d
   const std::size_t n_middle = count_of(middle);
   const std::size_t n_columns = count_of(columns);
   double ***table = carver.take<double **>(n_rows);
-  double **middle_pointers = carver.take<double *>(n_rows * n_middle);
-  double *data = carver.take<double>(n_rows * n_middle * n_columns);
+  double **middle_pointers = carver.take<double *>(product(n_rows, n_middle));
+  double *data = carver.take<double>(product(product(n_rows, n_middle), n_columns));
   if (carver.filling()) {
     for (std::size_t r = 0; r < n_rows; ++r) {
       table[r] = middle_pointers + r * n_middle;
@@ -344,10 +362,20 @@ DURVO_model *allocate_DURVO_model(int n_states, int n_observables, int n_pars, i
   Carver sizes(nullptr);
   lay_out_model(sizes, n_states, n_observables, n_pars, n_opt_pars, n_times, n_opt_ics, n_stimuli,
                 n_tcon, exp_num);
-  Carver carver(static_cast<char *>(std::malloc(sizes.used())));
+  // Without memory for all of it there is no record: a half-made one would
+  // be written through a null pointer here or by its first user.
+  if (sizes.too_large()) return nullptr;
+  char *block = static_cast<char *>(std::malloc(sizes.used()));
+  if (block == nullptr) return nullptr;
+  auto *stats = static_cast<DURVO_model_stats *>(std::calloc(1, sizeof(DURVO_model_stats)));
+  if (stats == nullptr) {
+    std::free(block);
+    return nullptr;
+  }
+  Carver carver(block);
   DURVO_model *model = lay_out_model(carver, n_states, n_observables, n_pars, n_opt_pars, n_times,
                                      n_opt_ics, n_stimuli, n_tcon, exp_num);
-  model->stats = static_cast<DURVO_model_stats *>(std::calloc(1, sizeof(DURVO_model_stats)));
+  model->stats = stats;
   model->stats->n_extra = 0;
   return model;
 }

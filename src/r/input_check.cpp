@@ -135,9 +135,8 @@ bool output_times(Checked &checked, ErrorText &error) {
   if (checked.experiment.n_times < 1)
     return fail(error, "%s: \"t_s\" is empty; at least one output time is needed", checked.place);
   // The record keeps every state at every output time. Like the data table
-  // it holds at most INT_MAX values: two short vectors (x and t_s) could
-  // otherwise ask for more memory than the machine has, and the record's
-  // allocation has no failure result.
+  // it holds at most INT_MAX values, so that two short vectors (x and t_s)
+  // cannot ask for a table of tens of gigabytes.
   const long long state_values =
       static_cast<long long>(checked.model.n_states) * checked.experiment.n_times;
   if (state_values > 2147483647)

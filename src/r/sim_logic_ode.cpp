@@ -88,13 +88,14 @@ void locate_values(Experiment &experiment) {
                        !experiment.exp_data.memory || !experiment.index_observables.memory;
 }
 
-// A record from checked input, with its settings; new_record calls nothing
-// of R.
+// A record from checked input, with its settings, or nullptr when the heap
+// cannot hold it; new_record calls nothing of R.
 DURVO_model *new_record(const ModelInput &model, const OptionInput &options,
                         const ExperimentInput &input, int exp_num) {
   DURVO_model *record =
       allocate_DURVO_model(model.n_states, input.n_observables, model.n_pars, 0, input.n_times, 0,
                            model.n_stimuli, input.n_tcon, exp_num);
+  if (record == nullptr) return nullptr;
   if (input.observables_by_function) {
     record->obs_by_function = 1;
     record->sens_obs_by_function = 1;
@@ -197,18 +198,26 @@ bool prepare_task(SEXP model, SEXP experiments, SEXP options, SEXP task, TaskRun
   if (models == nullptr)
     return durvo_r::fail(error, "not enough memory for the records of %d experiment%s", n_models,
                          n_models == 1 ? "" : "s");
-  // From here on nothing can fail before the task runs. The team that will
-  // simulate the experiments builds their records: each thread allocates
-  // from its own heap and writes memory it reuses, instead of the calling
-  // thread writing every record while the team waits. Values that only R
-  // can give are copied afterwards, on this thread.
+  // The team that will simulate the experiments builds their records: each
+  // thread allocates from its own heap and writes memory it reuses, instead
+  // of the calling thread writing every record while the team waits. Values
+  // that only R can give are copied afterwards, on this thread.
   const Values<double> x = reals(model_input.x);
   for (int i = 0; i < n_models; ++i) locate_values(inputs[i]);
   const Experiment *checked = inputs.get();
   durvo::for_each_experiment(n_models, nthreads, [&](int i) {
     models[i] = new_record(model_input, option_input, checked[i].input, i);
-    copy_values(models[i], model_input, x, checked[i], Pass::memory);
+    if (models[i] != nullptr) copy_values(models[i], model_input, x, checked[i], Pass::memory);
   });
+  bool all_built = true;
+  for (int i = 0; i < n_models; ++i) all_built = all_built && models[i] != nullptr;
+  if (!all_built) {
+    for (int i = 0; i < n_models; ++i) free_DURVO_model(models[i]);
+    std::free(models);
+    return durvo_r::fail(error, "not enough memory for the records of %d experiment%s", n_models,
+                         n_models == 1 ? "" : "s");
+  }
+  // From here on nothing can fail before the task runs.
   for (int i = 0; i < n_models; ++i) {
     if (x.memory == nullptr || checked[i].needs_r)
       copy_values(models[i], model_input, x, checked[i], Pass::r);
@@ -243,6 +252,7 @@ DURVO_model *R_DURVOmodelAlloc(SEXP model, SEXP experiments, SEXP options, int e
   locate_values(experiment);
   const Values<double> x = reals(model_input.x);
   DURVO_model *record = new_record(model_input, option_input, experiment.input, exp_num);
+  if (record == nullptr) Rf_error("not enough memory for the record of experiment %d", exp_num + 1);
   copy_values(record, model_input, x, experiment, Pass::memory);
   copy_values(record, model_input, x, experiment, Pass::r);
   return record;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 
 #include "core_models.hpp"
 
@@ -220,3 +221,26 @@ TEST(ModelRecord, StatisticsReleaseTheirExtraBlock) {
 }
 
 }  // namespace
+
+// A record whose size in bytes cannot be represented is refused before any
+// block is carved; a wrapped-around size would be a small block written far
+// past its end.
+TEST(ModelRecord, RecordsLargerThanTheAddressSpaceAreRefused) {
+  const int most = std::numeric_limits<int>::max();
+  struct Case {
+    const char *what;
+    int n_states, n_observables, n_opt_pars, n_times, n_stimuli, n_tcon;
+  };
+  const Case cases[] = {
+      {"states x output times", most, 0, 0, most, 0, 0},
+      {"observables x output times", 0, most, 0, most, 0, 0},
+      {"control rows x intervals", 0, 0, 0, 0, most, most},
+      {"states x parameters x output times", 1 << 20, 0, 1 << 20, 1 << 24, 0, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(allocate_DURVO_model(c.n_states, c.n_observables, 0, c.n_opt_pars, c.n_times, 0,
+                                   c.n_stimuli, c.n_tcon, 0),
+              nullptr)
+        << c.what;
+  }
+}

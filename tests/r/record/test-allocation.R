@@ -1,25 +1,38 @@
-# sim_logic_ode into an exhausted heap: its own two allocations fail with an
-# R error, and the process carries on.
+# sim_logic_ode into an exhausted heap: its own allocations and those of the
+# records fail with an R error, and the process carries on.
 source(file.path(Sys.getenv("DURVO_TESTTHAT"), "helper-durvo.R"))
 
-fail_next <- function(which) .Call("durvo_fail_next_allocation", which)
+fail_next <- function(which, skip = 0L) .Call("durvo_fail_next_allocation", which, skip)
 
 test_that("a failed allocation of sim_logic_ode ends in an R error, not a crash", {
   experiments <- list(base_experiment(), base_experiment(y0 = c(1, 0.5, 0.5)))
   reference <- sim(base_model(), experiments, base_options())
-  # calloc: the checked input; malloc: the array of record pointers, the
-  # first of each that a call makes.
-  cases <- list(calloc = "not enough memory to check 2 experiments",
-                malloc = "not enough memory for the records of 2 experiments")
-  for (which in names(cases)) {
-    fail_next(which)
-    expect_identical(error_text(sim(base_model(), experiments, base_options())), cases[[which]],
-                     info = which)
-    expect_false(fail_next("none"), info = which)
-    expect_identical(sim(base_model(), experiments, base_options()), reference, info = which)
+  # In the order a call makes them: calloc 0, the checked input; malloc 0,
+  # the array of record pointers; then per record malloc 1, 2 (its block)
+  # and calloc 1, 2 (its statistics). A record that cannot be had releases
+  # those built before it.
+  cases <- list(list("calloc", 0L, "not enough memory to check 2 experiments"),
+                list("malloc", 0L, "not enough memory for the records of 2 experiments"),
+                list("malloc", 1L, "not enough memory for the records of 2 experiments"),
+                list("malloc", 2L, "not enough memory for the records of 2 experiments"),
+                list("calloc", 1L, "not enough memory for the records of 2 experiments"),
+                list("calloc", 2L, "not enough memory for the records of 2 experiments"))
+  for (case in cases) {
+    info <- paste(case[[1]], case[[2]])
+    fail_next(case[[1]], case[[2]])
+    expect_identical(error_text(sim(base_model(), experiments, base_options())), case[[3]],
+                     info = info)
+    expect_false(fail_next("none"), info = info)
+    expect_identical(sim(base_model(), experiments, base_options()), reference, info = info)
   }
   fail_next("malloc")
   expect_identical(error_text(sim(base_model(), list(base_experiment()), base_options(),
                                   "OBS_CVODES_ODE")),
                    "not enough memory for the records of 1 experiment")
+  # R_DURVOmodelAlloc, for a C caller: an R error too, nothing kept.
+  fail_next("malloc")
+  expect_identical(error_text(.Call("durvo_record_probe", base_model(), experiments,
+                                    base_options(), 1L)),
+                   "not enough memory for the record of experiment 2")
+  expect_false(fail_next("none"))
 })
