@@ -193,11 +193,13 @@ bool prepare_task(SEXP model, SEXP experiments, SEXP options, SEXP task, TaskRun
   if (!durvo_r::check_nthreads(model, &nthreads, error)) return false;
   if (!durvo_r::check_task(task, &which, error)) return false;
 
-  DURVO_model **models = static_cast<DURVO_model **>(
-      std::malloc(sizeof(DURVO_model *) * static_cast<size_t>(n_models)));
-  if (models == nullptr)
+  const auto no_memory_for_records = [&] {
     return durvo_r::fail(error, "not enough memory for the records of %d experiment%s", n_models,
                          n_models == 1 ? "" : "s");
+  };
+  DURVO_model **models = static_cast<DURVO_model **>(
+      std::malloc(sizeof(DURVO_model *) * static_cast<size_t>(n_models)));
+  if (models == nullptr) return no_memory_for_records();
   // The team that will simulate the experiments builds their records: each
   // thread allocates from its own heap and writes memory it reuses, instead
   // of the calling thread writing every record while the team waits. Values
@@ -214,8 +216,7 @@ bool prepare_task(SEXP model, SEXP experiments, SEXP options, SEXP task, TaskRun
   if (!all_built) {
     for (int i = 0; i < n_models; ++i) free_DURVO_model(models[i]);
     std::free(models);
-    return durvo_r::fail(error, "not enough memory for the records of %d experiment%s", n_models,
-                         n_models == 1 ? "" : "s");
+    return no_memory_for_records();
   }
   // From here on nothing can fail before the task runs.
   for (int i = 0; i < n_models; ++i) {
