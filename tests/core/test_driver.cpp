@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_models.hpp"
+#include "rhs_jacobian.hpp"
 
 namespace {
 
@@ -83,6 +84,30 @@ int decay_jacobian(double, N_Vector, N_Vector, SUNMatrix jacobian, void *user_da
   for (int s = 0; s < model->n_states; ++s) SM_ELEMENT_D(jacobian, s, s) = -model->pars[s];
   return 0;
 }
+
+// A right-hand side that brings its own Jacobian routine, as the logic one
+// does, and a caller's own Jacobian for it; each counts its calls.
+int registered_jacobian_calls = 0;
+int own_jacobian_calls = 0;
+
+int registered_decay_rhs(double t, N_Vector y, N_Vector ydot, void *user_data) {
+  return core_test::decay_rhs(t, y, ydot, user_data);
+}
+
+int registered_decay_jacobian(double t, N_Vector y, N_Vector fy, SUNMatrix jacobian,
+                              void *user_data, N_Vector tmp1, N_Vector tmp2, N_Vector tmp3) {
+  ++registered_jacobian_calls;
+  return decay_jacobian(t, y, fy, jacobian, user_data, tmp1, tmp2, tmp3);
+}
+
+int own_decay_jacobian(double t, N_Vector y, N_Vector fy, SUNMatrix jacobian, void *user_data,
+                       N_Vector tmp1, N_Vector tmp2, N_Vector tmp3) {
+  ++own_jacobian_calls;
+  return decay_jacobian(t, y, fy, jacobian, user_data, tmp1, tmp2, tmp3);
+}
+
+const bool decay_jacobian_registered =
+    durvo::register_rhs_jacobian(registered_decay_rhs, registered_decay_jacobian);
 
 void observed_hook(DURVO_model *model, N_Vector y, double t) {
   observed.hook_times.push_back(t);
@@ -632,6 +657,30 @@ TEST(Driver, OutputTimeThatIsNotFiniteFailsTheRunWithoutAnIntegratorCall) {
       model->n_times = c.n_finite;  // compare the outputs the two runs share
       expect_same_run(*model, *shorter);
       model->n_times = static_cast<int>(c.t_s.size());
+    }
+  }
+}
+
+// The routine a right-hand side registered is handed to CVODES (with the
+// release whose difference quotient it reproduces), unless the caller brings
+// a Jacobian of their own, which then is the one used.
+TEST(Driver, RegisteredJacobianIsUsedUnlessTheCallerBringsOne) {
+  ASSERT_TRUE(decay_jacobian_registered);
+  for (const int use_jacobian : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "use_jacobian " << use_jacobian);
+    ModelPtr model = sensitivity_model({0, 3, 6, 10}, 11);
+    model->rhs = registered_decay_rhs;
+    model->use_jacobian = use_jacobian;
+    model->jacobian = own_decay_jacobian;
+    registered_jacobian_calls = 0;
+    own_jacobian_calls = 0;
+    ASSERT_EQ(simulate_durvo_model(model.get()), 1);
+    if (use_jacobian == 0) {
+      EXPECT_EQ(registered_jacobian_calls > 0, durvo::kExactJacobianRelease);
+      EXPECT_EQ(own_jacobian_calls, 0);
+    } else {
+      EXPECT_EQ(registered_jacobian_calls, 0);
+      EXPECT_GT(own_jacobian_calls, 0);
     }
   }
 }

@@ -1,12 +1,15 @@
 // Stored answers of the integration driver: what a run leaves in the record
 // (states, sensitivities, observables, flag and every counter) for runs that
 // succeed, restart, fail part-way or fail in the set-up, compared bit for bit
-// with values recorded as exact hexadecimal doubles. A change meant to keep
-// results must keep these; a failure prints the values the code gives now.
+// (any NaN matching any NaN) with values recorded as exact hexadecimal
+// doubles. A change meant to keep results must keep these; a failure prints
+// the values the code gives now.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,18 @@ std::string hexadecimal(const std::vector<double> &values) {
     text += buffer;
   }
   return text;
+}
+
+// The same bits (so +0 and -0 differ), except that any NaN matches any NaN:
+// a NaN's sign and payload are not part of a result, as the compiler's
+// operand order picks which of two NaNs survives an operation.
+bool same_result(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  std::uint64_t bits_a = 0;
+  std::uint64_t bits_b = 0;
+  std::memcpy(&bits_a, &a, sizeof a);
+  std::memcpy(&bits_b, &b, sizeof b);
+  return bits_a == bits_b;
 }
 
 // Counters that are not written keep what the record held: start them known.
@@ -234,8 +249,7 @@ TEST(StoredRuns, RunsGiveTheirStoredAnswersBitForBit) {
     testing::internal::GetCapturedStderr();
     bool same = values.size() == run.answer.size();
     for (std::size_t k = 0; same && k < values.size(); ++k)
-      same =
-          values[k] == run.answer[k] || (values[k] != values[k] && run.answer[k] != run.answer[k]);
+      same = same_result(values[k], run.answer[k]);
     EXPECT_TRUE(same) << "the code now gives:\n" << hexadecimal(values);
   }
 }

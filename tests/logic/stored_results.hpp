@@ -3,16 +3,17 @@
 // through the parallel least-squares objective or through the record-level
 // interface with sensitivities, with restarts at switching times and with
 // runs that fail. Each run becomes text lines holding exact hexadecimal
-// doubles, so a changed bit anywhere changes a line.
+// doubles, so a changed bit anywhere changes a line, except in a NaN: its
+// sign and payload are not part of a result, since where two NaNs meet in an
+// operation the compiler's choice of operand order picks the one that
+// survives, and g++ and clang++ choose differently.
 #ifndef DURVO_TESTS_LOGIC_STORED_RESULTS_HPP
 #define DURVO_TESTS_LOGIC_STORED_RESULTS_HPP
 
 #include <cfloat>
-#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,35 @@ inline std::vector<Scenario> scenarios() {
     all.push_back(s);
   }
   {
+    // Sensitivities with respect to thresholds of 0: CVODES's difference
+    // quotients perturb them below 0, where the threshold power is NaN, so
+    // these sensitivities turn NaN (of either sign) while the states stay
+    // exact.
+    NetworkShape shape;
+    shape.n_species = 8;
+    shape.max_inputs = 4;
+    Scenario s = network_scenario("zero_thresholds8", shape, 2001);
+    s.problem = false;
+    Experiment e = random_experiment(8, whole_times(10), {0.0, 9.0}, 2101);
+    int g = 0;
+    for (int species = 0; species < 8; ++species) {
+      const int m = static_cast<int>(s.pars[static_cast<std::size_t>(g)]);
+      if (m <= 0) {
+        g += 2;
+        continue;
+      }
+      for (int j = 0; j < m; ++j) {
+        const int threshold = g + 2 + 3 * j;
+        if ((species + j) % 2 == 0 || e.opt_pars.size() == 6) continue;
+        s.pars[static_cast<std::size_t>(threshold)] = 0.0;
+        e.opt_pars.push_back(threshold);
+      }
+      g += 2 + 3 * m + (1 << m);
+    }
+    s.experiments.push_back(e);
+    all.push_back(s);
+  }
+  {
     // Two equal switching times: the integrator refuses the second.
     NetworkShape shape;
     shape.n_species = 9;
@@ -275,15 +305,11 @@ inline std::vector<Scenario> scenarios() {
 constexpr double kUnwritten = -7.25;  // fills every table before a run
 constexpr long kUnwrittenCount = -5;  // fills every counter before a run
 
+// Any NaN is written "nan": see the top of this file.
 inline std::string hex(double value) {
+  if (std::isnan(value)) return "nan";
   char text[64];
-  if (std::isnan(value)) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    std::snprintf(text, sizeof text, "nan:%016" PRIx64, bits);
-  } else {
-    std::snprintf(text, sizeof text, "%a", value);
-  }
+  std::snprintf(text, sizeof text, "%a", value);
   return text;
 }
 

@@ -5,11 +5,15 @@
 // which CVODES forms the quotient itself. Every state, sensitivity,
 // observable, counter and failure code must agree bit for bit, with restarts,
 // sensitivities, blocks that cannot be found and inputs that name no state.
+// The routine is registered for durvoRHS, and a caller's own Jacobian still
+// takes its place.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "logic_jacobian.hpp"
+#include "rhs_jacobian.hpp"
 #include "stored_results.hpp"
 
 namespace {
@@ -132,5 +136,45 @@ INSTANTIATE_TEST_SUITE_P(RandomNetworks, ExactJacobian, ::testing::ValuesIn(scen
                          [](const ::testing::TestParamInfo<Scenario> &info) {
                            return info.param.name;
                          });
+
+// Without it the driver would quietly leave CVODES its own difference
+// quotient: the same results, only slower.
+TEST(ExactJacobian, IsRegisteredForTheBuildsRightHandSide) {
+  const CVLsJacFn expected = durvo::build_rhs_variant() == durvo::Inhibition::input
+                                 ? durvo::logic_jacobian<durvo::Inhibition::input>
+                                 : durvo::logic_jacobian<durvo::Inhibition::derivative>;
+  EXPECT_EQ(durvo::rhs_jacobian(durvoRHS), durvo::kExactJacobianRelease ? expected : nullptr);
+}
+
+int own_jacobian_calls = 0;
+
+// A caller's Jacobian that leaves a mark: it counts its calls and fails,
+// which CVODES reports as a failed linear-solver set-up.
+int failing_own_jacobian(realtype, N_Vector, N_Vector, SUNMatrix, void *, N_Vector, N_Vector,
+                         N_Vector) {
+  ++own_jacobian_calls;
+  return -1;
+}
+
+TEST(ExactJacobian, CallersOwnJacobianIsUsedInItsPlace) {
+  const Scenario scenario = make_scenario({"small", 8, 3, 0.1, 0.1, true}, 11, true);
+  for (int use_jacobian : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "use_jacobian " << use_jacobian);
+    DURVO_model *model = stored_results::build_model(scenario, scenario.experiments[0], 0);
+    model->use_jacobian = use_jacobian;
+    model->jacobian = failing_own_jacobian;
+    own_jacobian_calls = 0;
+    const int result = simulate_durvo_model(model);
+    if (use_jacobian == 0) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(own_jacobian_calls, 0);
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(model->stats->flag, CV_LSETUP_FAIL);
+      EXPECT_GT(own_jacobian_calls, 0);
+    }
+    free_DURVO_model(model);
+  }
+}
 
 }  // namespace

@@ -2,14 +2,16 @@
 // fresh memo (whose untouched slots must give pow's value for any pair that
 // lands there), after other pairs have taken the same slots, and for the
 // special values whose results differ only in sign or NaN-ness; by value or
-// by a caller's place.
+// by a caller's place; and on every thread of a team at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "pow_cache.hpp"
@@ -65,6 +67,54 @@ TEST(PowCache, SharedSlotsNeverMixUpPairs) {
       ASSERT_EQ(bits(cache->pow_at(i % 97, p.x, p.y)), bits(std::pow(p.x, p.y)))
           << p.x << " ^ " << p.y << " at " << i % 97;
     }
+}
+
+// Arguments that compare equal but differ in bits are different keys: -0
+// after +0 (or the other way) must not get the other zero's power, whose
+// sign differs for an odd exponent; a NaN's bits are a key like any other.
+TEST(PowCache, EqualArgumentsWithOtherBitsAreOtherKeys) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Pair sequences[][2] = {
+      {{0.0, 3.0}, {-0.0, 3.0}},   {{-0.0, 3.0}, {0.0, 3.0}}, {{0.0, -1.0}, {-0.0, -1.0}},
+      {{-0.0, -3.0}, {0.0, -3.0}}, {{nan, 2.0}, {-nan, 2.0}}, {{2.0, nan}, {2.0, -nan}},
+  };
+  for (const auto &sequence : sequences) {
+    auto cache = std::make_unique<durvo::PowCache>();
+    for (const Pair &p : sequence)
+      EXPECT_EQ(bits(cache->pow_at(7, p.x, p.y)), bits(std::pow(p.x, p.y)))
+          << p.x << " ^ " << p.y << " after " << sequence[0].x << " ^ " << sequence[0].y;
+  }
+}
+
+// Each thread of a team asks for its own pair at the same place, again and
+// again: a memo shared by the team would hand one thread another's power.
+TEST(PowCache, EachThreadKeepsItsOwnPairs) {
+  constexpr int kThreads = 8;
+  constexpr int kLookups = 200000;
+  constexpr unsigned long long kPlace = 3;
+  std::atomic<int> waiting{kThreads};
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> team;
+  for (int t = 0; t < kThreads; ++t)
+    team.emplace_back([t, &waiting, &wrong] {
+      const double k = 0.1 + 0.1 * t;
+      const double n = 1.5 + 0.25 * t;
+      const std::uint64_t expected = bits(std::pow(k, n));
+      // Start together, so that the lookups overlap.
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
+      int count = 0;
+      for (int i = 0; i < kLookups; ++i) {
+        count += bits(durvo::thread_pow_cache().pow_at(kPlace, k, n)) != expected;
+        // Each lookup reads the memo anew, as calls of the right-hand side
+        // do, instead of the compiler keeping the first one's entry.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+      }
+      wrong[static_cast<std::size_t>(t)] = count;
+    });
+  for (std::thread &thread : team) thread.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(wrong[static_cast<std::size_t>(t)], 0) << "thread " << t;
 }
 
 }  // namespace

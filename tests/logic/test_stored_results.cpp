@@ -1,6 +1,7 @@
 // Every result of the pinned runs (objective values, states, observables,
 // sensitivities, counters and failure codes) must match the stored fixture
 // bit for bit: a faster or restructured simulation may not move any of them.
+// A NaN only has to stay a NaN (see stored_results.hpp).
 #include <gtest/gtest.h>
 
 #include <fstream>

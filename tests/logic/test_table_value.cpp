@@ -39,6 +39,7 @@ TEST(TableValue, SharedPartialProductsGiveTheRowByRowBits) {
       for (double &t : table) t = trial % 5 == 0 ? specials[engine() % 8] : uniform() - 0.25;
       const double expected = durvo::table_value_by_rows(table.data(), m, activation, complement);
       const double actual = durvo::table_value(table.data(), m, activation, complement);
+      // Which of two NaN factors survives is the compiler's choice.
       if (std::isnan(expected)) {
         EXPECT_TRUE(std::isnan(actual)) << "m " << m << " trial " << trial;
       } else {

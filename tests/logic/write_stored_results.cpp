@@ -15,7 +15,7 @@ int main(int argc, char **argv) {
     std::perror(argv[1]);
     return 1;
   }
-  std::fprintf(file, "# Simulation results pinned bit for bit (exact hexadecimal doubles).\n");
+  std::fprintf(file, "# Results pinned bit for bit (exact hexadecimal doubles; any NaN as nan).\n");
   for (const stored_results::Scenario &scenario : stored_results::scenarios())
     for (const std::string &line : stored_results::run_scenario(scenario, 1))
       std::fprintf(file, "%s\n", line.c_str());

@@ -40,7 +40,9 @@ inline void append_block(std::vector<double> &vector, double n_inputs_code,
   vector.push_back(tau);
 }
 
-// Equal bits, except that any two NaNs count as equal.
+// Equal bits, except that any two NaNs count as equal: a NaN's sign and
+// payload are not part of a result, as the compiler's operand order picks
+// which of two NaNs survives an operation.
 inline bool same_bits(double a, double b) {
   if (a != a && b != b) return true;
   std::uint64_t bits_a = 0;
