@@ -23,6 +23,16 @@ DURVO_EXPORT double quick_select(int rank, double *values, int count);
 DURVO_EXPORT SEXP countour_ts_C(SEXP sims, SEXP n_levels, SEXP n_times, SEXP n_species, SEXP n_sims,
                                 SEXP n_exps);
 
+/* R calls R_init_<file base name> when dyn.load loads a build: it registers
+ * the build's SEXP entries above (sim_logic_ode, and get_medians_C and
+ * countour_ts_C where the build carries them) with their argument counts and
+ * keeps lookup by name for every other name. Each build defines its own. */
+DURVO_EXPORT void R_init_velotra(DllInfo *dll);
+DURVO_EXPORT void R_init_quensil(DllInfo *dll);
+DURVO_EXPORT void R_init_harbinox(DllInfo *dll);
+DURVO_EXPORT void R_init_tolvane(DllInfo *dll);
+DURVO_EXPORT void R_init_morlade(DllInfo *dll);
+
 #ifdef __cplusplus
 }
 #endif

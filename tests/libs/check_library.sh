@@ -3,6 +3,7 @@
 # Fails when the library's dynamic symbol table defines any name other than
 # those of the lists (or lacks one), when SUNDIALS is not linked in, or when
 # the OpenMP runtime is not the expected one or not recorded as needed.
+# @library@ in a list stands for the library's file base name.
 set -euo pipefail
 library=$1 openmp=$2 libr=$3
 shift 3
@@ -11,7 +12,9 @@ complain() { echo "FAIL: $*"; status=1; }
 
 [ -f "$library" ] || { echo "FAIL: $library does not exist"; exit 1; }
 
-expected=$(cat "$@" | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+name=$(basename "$library" .so)
+expected=$(cat "$@" | sed -e 's/#.*//' -e 's/[[:space:]]//g' -e "s/@library@/$name/g" |
+  grep -v '^$' | sort -u)
 exported=$(nm -D --defined-only "$library" | awk '$2 ~ /^[A-Z]$/ {print $3}' | sed 's/@.*//' | sort -u)
 extra=$(comm -13 <(echo "$expected") <(echo "$exported"))
 missing=$(comm -23 <(echo "$expected") <(echo "$exported"))
@@ -54,6 +57,10 @@ case $libr in
   process) grep -q '^libR' <<<"$needed" && complain "links against libR, should take R from the process" ;;
 esac
 grep -qx Rf_error <<<"$undefined" || complain "R's Rf_error is not imported"
+# R_init_<name> registers the .Call entries and keeps lookup by name.
+for entry in R_registerRoutines R_useDynamicSymbols; do
+  grep -qx "$entry" <<<"$undefined" || complain "R's $entry is not imported"
+done
 
 [ $status = 0 ] && echo "ok: $(basename "$library"): $(echo "$exported" | wc -l) exports, $runtime"
 exit $status
