@@ -117,7 +117,10 @@ struct DURVO_model {
 };
 
 /* Records. allocate_DURVO_model returns NULL, having kept nothing, when the
- * memory for the record, its arrays and its statistics cannot be had. */
+ * memory for the record, its arrays and its statistics cannot be had, and
+ * when a count the record derives does not fit an int: n_sens =
+ * n_opt_pars + n_opt_ics, and the length of pars, n_pars + n_opt_ics, whose
+ * last n_opt_ics entries the sensitivity index list names by int. */
 DURVO_EXPORT DURVO_model *allocate_DURVO_model(int n_states, int n_observables, int n_pars,
                                                int n_opt_pars, int n_times, int n_opt_ics,
                                                int n_stimuli, int n_tcon, int exp_num);

@@ -35,6 +35,10 @@ typedef struct DURVO_problem {
   int nthreads; /* 0 leaves the team size to OpenMP */
 } DURVO_problem;
 
+/* allocate_DURVO_problem returns NULL, having kept nothing (the models stay
+ * the caller's), when the memory for the record and its decision-vector
+ * arrays cannot be had, and when the decision vector's length, n_opt_pars +
+ * the sum of the models' n_opt_ics, or that sum itself does not fit an int. */
 DURVO_EXPORT DURVO_problem *allocate_DURVO_problem(int n_models, DURVO_model **models);
 DURVO_EXPORT void free_DURVO_problem(DURVO_problem *problem);
 DURVO_EXPORT void set_DURVO_problem_pars(double *x, DURVO_problem *problem);

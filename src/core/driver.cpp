@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "durvo/model.h"
+#include "record_counts.hpp"
 #include "rhs_jacobian.hpp"
 
 namespace {
@@ -167,7 +168,13 @@ int run(DURVO_model *model) {
   SensitivityCounts earlier_sensitivity_counts;
   const bool with_sensitivities = model->compute_sens != 0;
   const int n_states = model->n_states;
-  const int n_sens = model->n_opt_pars + model->n_opt_ics;
+  // A record whose counts were changed past what a record can hold has no
+  // index list: its run fails as if the list could not be had.
+  const bool counts_fit =
+      durvo::derived_counts_fit(model->n_pars, model->n_opt_pars, model->n_opt_ics);
+  const int n_sens =
+      counts_fit ? static_cast<int>(durvo::sensitivity_count(model->n_opt_pars, model->n_opt_ics))
+                 : 0;
   int flag = 0;
 
   SUNContext new_context = nullptr;
@@ -178,13 +185,15 @@ int run(DURVO_model *model) {
   y.reset(N_VNew_Serial(n_states, context.get()));
   if (object_missing(y.get(), nullptr, model)) return 0;
 
+  if (!counts_fit && object_missing(nullptr, nullptr, model)) return 0;
   if (n_sens > 0) {
     plist.reset(static_cast<int *>(std::malloc(sizeof(int) * static_cast<size_t>(n_sens))));
     if (object_missing(plist.get(), nullptr, model)) return 0;
     for (int p = 0; p < model->n_opt_pars; ++p) plist.get()[p] = model->index_opt_pars[p];
     // An initial-condition sensitivity names one of the spare entries past
     // the model's parameters: no right-hand side reads them, so CVODES's
-    // difference quotients add no parameter term to it.
+    // difference quotients add no parameter term to it. n_pars + q lies
+    // below the length of pars, which fits an int.
     for (int q = 0; q < model->n_opt_ics; ++q)
       plist.get()[model->n_opt_pars + q] = model->n_pars + q;
   }

@@ -10,6 +10,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "record_counts.hpp"
+
 namespace {
 
 // The field order of both records is part of their contract with C callers
@@ -292,13 +294,16 @@ DURVO_model *lay_out_model(Carver &carver, int n_states, int n_observables, int 
 
   record.index_observables = counting_array<int>(carver, n_observables);
 
+  // Both derived counts fit an int: allocate_DURVO_model refuses the record
+  // before it is laid out otherwise.
   record.n_pars = n_pars;
   record.n_opt_pars = n_opt_pars;
-  record.n_sens = n_opt_pars + n_opt_ics;
+  record.n_sens = static_cast<int>(durvo::sensitivity_count(n_opt_pars, n_opt_ics));
 
   // The n_opt_ics entries past n_pars stay 0.0: they are the parameters that
   // initial-condition sensitivities name and no right-hand side reads.
-  record.pars = zeroed_array<double>(carver, n_pars + n_opt_ics);
+  record.pars =
+      zeroed_array<double>(carver, static_cast<int>(durvo::parameter_count(n_pars, n_opt_ics)));
 
   record.index_opt_pars = counting_array<int>(carver, n_opt_pars);
   record.opt_pars_a = zeroed_array<double>(carver, n_opt_pars);
@@ -359,6 +364,9 @@ extern "C" {
 DURVO_model *allocate_DURVO_model(int n_states, int n_observables, int n_pars, int n_opt_pars,
                                   int n_times, int n_opt_ics, int n_stimuli, int n_tcon,
                                   int exp_num) {
+  // n_sens and the int indices of the spare parameters, n_pars + q, must be
+  // able to hold what the record asks of them.
+  if (!durvo::derived_counts_fit(n_pars, n_opt_pars, n_opt_ics)) return nullptr;
   Carver sizes(nullptr);
   lay_out_model(sizes, n_states, n_observables, n_pars, n_opt_pars, n_times, n_opt_ics, n_stimuli,
                 n_tcon, exp_num);

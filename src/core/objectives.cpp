@@ -35,7 +35,14 @@ bool point_counts(double data, double weight) {
 
 extern "C" double eval_DURVO_problem_LSQ(DURVO_problem *problem) {
   const int n_models = problem->n_models;
-  int *success = static_cast<int *>(malloc(sizeof(int) * (n_models > 0 ? n_models : 1)));
+  int *success =
+      static_cast<int *>(malloc(sizeof(int) * (n_models > 0 ? static_cast<size_t>(n_models) : 1)));
+  if (success == nullptr) {
+    // Without room for the results no run can be told good: the records
+    // still get their outputs, the value is the failure value.
+    simulate_experiments(problem, nullptr);
+    return DBL_MAX;
+  }
   simulate_experiments(problem, success);
 
   double sum = 0.0;

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "record_counts.hpp"
+
 namespace {
 
 // The same empty record that a new model record receives.
@@ -18,36 +20,59 @@ DURVO_model_stats *new_model_stats() {
 
 double *new_doubles(int count) {
   // malloc(0) may return NULL; one spare element keeps every array a real block.
-  return static_cast<double *>(malloc(sizeof(double) * (count > 0 ? count : 1)));
+  return static_cast<double *>(
+      malloc(sizeof(double) * (count > 0 ? static_cast<size_t>(count) : 1)));
+}
+
+void free_decision_arrays(DURVO_problem *problem) {
+  free(problem->current_x);
+  free(problem->x_a);
+  free(problem->x_a_copy);
+  free(problem->x_b);
+  free(problem->x_c);
 }
 
 }  // namespace
 
 extern "C" DURVO_problem *allocate_DURVO_problem(int n_models, DURVO_model **models) {
-  DURVO_problem *problem = static_cast<DURVO_problem *>(calloc(1, sizeof(DURVO_problem)));
-  problem->n_models = n_models;
-  problem->models = models;
   // Without a first model there is no count of shared parameters to take.
-  problem->n_opt_pars = n_models > 0 ? models[0]->n_opt_pars : 0;
+  const int n_opt_pars = n_models > 0 ? models[0]->n_opt_pars : 0;
 
   // n_data is an int: a count past its range stops at INT_MAX (summed in 64
-  // bits, where one product of two ints always fits).
-  int n_opt_ics_total = 0;
+  // bits, where one product of two ints always fits). The length of the
+  // decision vector, also summed in 64 bits, must fit exactly: a vector that
+  // int positions cannot index is no problem record.
+  long long n_opt_ics_total = 0;
   long long n_data = 0;
   for (int i = 0; i < n_models; ++i) {
     n_opt_ics_total += models[i]->n_opt_ics;
     n_data += static_cast<long long>(models[i]->n_observables) * models[i]->n_times;
     if (n_data > INT_MAX) n_data = INT_MAX;
   }
-  problem->n_opt_ics_total = n_opt_ics_total;
+  const long long n_x = n_opt_pars + n_opt_ics_total;
+  if (!durvo::fits_int(n_opt_ics_total) || !durvo::fits_int(n_x)) return nullptr;
+
+  DURVO_problem *problem = static_cast<DURVO_problem *>(calloc(1, sizeof(DURVO_problem)));
+  if (problem == nullptr) return nullptr;
+  problem->n_models = n_models;
+  problem->models = models;
+  problem->n_opt_pars = n_opt_pars;
+  problem->n_opt_ics_total = static_cast<int>(n_opt_ics_total);
   problem->n_data = static_cast<int>(n_data);
-  problem->n_x = problem->n_opt_pars + n_opt_ics_total;
+  problem->n_x = static_cast<int>(n_x);
 
   problem->current_x = new_doubles(problem->n_x);
   problem->x_a = new_doubles(problem->n_x);
   problem->x_a_copy = new_doubles(problem->n_x);
   problem->x_b = new_doubles(problem->n_x);
   problem->x_c = new_doubles(problem->n_x);
+  // Nothing is kept when an array cannot be had; the models stay the caller's.
+  if (problem->current_x == nullptr || problem->x_a == nullptr || problem->x_a_copy == nullptr ||
+      problem->x_b == nullptr || problem->x_c == nullptr) {
+    free_decision_arrays(problem);
+    free(problem);
+    return nullptr;
+  }
 
   // Gathered by position, not through the index lists (see the scatter).
   if (n_models > 0) {
@@ -91,11 +116,7 @@ extern "C" DURVO_problem *allocate_DURVO_problem(int n_models, DURVO_model **mod
 extern "C" void free_DURVO_problem(DURVO_problem *problem) {
   if (problem == nullptr) return;
   for (int i = 0; i < problem->n_models; ++i) free_DURVO_model(problem->models[i]);
-  free(problem->current_x);
-  free(problem->x_a);
-  free(problem->x_a_copy);
-  free(problem->x_b);
-  free(problem->x_c);
+  free_decision_arrays(problem);
   if (problem->n_stat_fails > 0) {
     for (int i = 0; i < problem->n_stat_fails; ++i) free_DURVO_model_stats(problem->stat_fails[i]);
     free(problem->stat_fails);

@@ -315,7 +315,7 @@ bool check_experiment(SEXP model, SEXP experiments, SEXP options, int exp_num,
                       ModelInput &model_input, OptionInput &option_input, ExperimentInput &input,
                       ErrorText &error) {
   char place[48];
-  std::snprintf(place, sizeof place, "experiment %d", exp_num + 1);
+  std::snprintf(place, sizeof place, "experiment %lld", static_cast<long long>(exp_num) + 1);
   Source sources[] = {
       {model, "\"model\"", "model", model_input.checked, false},
       {VECTOR_ELT(experiments, exp_num), place, place, false, false},

@@ -211,19 +211,26 @@ bool prepare_task(SEXP model, SEXP experiments, SEXP options, SEXP task, TaskRun
     models[i] = new_record(model_input, option_input, checked[i].input, i);
     if (models[i] != nullptr) copy_values(models[i], model_input, x, checked[i], Pass::memory);
   });
+  const auto release_records = [&] {
+    for (int i = 0; i < n_models; ++i) free_DURVO_model(models[i]);
+    std::free(models);
+  };
   bool all_built = true;
   for (int i = 0; i < n_models; ++i) all_built = all_built && models[i] != nullptr;
   if (!all_built) {
-    for (int i = 0; i < n_models; ++i) free_DURVO_model(models[i]);
-    std::free(models);
+    release_records();
     return no_memory_for_records();
   }
-  // From here on nothing can fail before the task runs.
   for (int i = 0; i < n_models; ++i) {
     if (x.memory == nullptr || checked[i].needs_r)
       copy_values(models[i], model_input, x, checked[i], Pass::r);
   }
   DURVO_problem *problem = allocate_DURVO_problem(n_models, models);
+  if (problem == nullptr) {
+    release_records();
+    return no_memory_for_records();
+  }
+  // From here on nothing can fail before the task runs.
   set_DURVO_problem_rhs(problem, durvoRHS, durvo_Y_at_tcon);
   set_DURVO_problem_obs_function(problem, durvoRHS_get_OBS, durvoRHS_get_sens_OBS);
   problem->nthreads = nthreads;
@@ -244,8 +251,9 @@ DURVO_model *R_DURVOmodelAlloc(SEXP model, SEXP experiments, SEXP options, int e
   ErrorText error;
   bool valid = durvo_r::check_experiments_list(experiments, error);
   if (valid && (exp_num < 0 || exp_num >= Rf_xlength(experiments)))
-    valid = durvo_r::fail(error, "experiment %d does not exist: \"experiments\" holds %lld",
-                          exp_num + 1, static_cast<long long>(Rf_xlength(experiments)));
+    valid = durvo_r::fail(error, "experiment %lld does not exist: \"experiments\" holds %lld",
+                          static_cast<long long>(exp_num) + 1,
+                          static_cast<long long>(Rf_xlength(experiments)));
   if (valid)
     valid = durvo_r::check_experiment(model, experiments, options, exp_num, model_input,
                                       option_input, experiment.input, error);
@@ -253,7 +261,9 @@ DURVO_model *R_DURVOmodelAlloc(SEXP model, SEXP experiments, SEXP options, int e
   locate_values(experiment);
   const Values<double> x = reals(model_input.x);
   DURVO_model *record = new_record(model_input, option_input, experiment.input, exp_num);
-  if (record == nullptr) Rf_error("not enough memory for the record of experiment %d", exp_num + 1);
+  if (record == nullptr)
+    Rf_error("not enough memory for the record of experiment %lld",
+             static_cast<long long>(exp_num) + 1);
   copy_values(record, model_input, x, experiment, Pass::memory);
   copy_values(record, model_input, x, experiment, Pass::r);
   return record;

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core_models.hpp"
+#include "heap_watch.hpp"
 
 // Under AddressSanitizer the heap is the sanitizer's, and so is its count.
 #if defined(__SANITIZE_ADDRESS__)
@@ -28,6 +29,7 @@ namespace {
 using core_test::make_model;
 using core_test::ModelPtr;
 using core_test::Sizes;
+using heap_test::HeapWatch;
 
 Sizes typical_sizes() {
   Sizes sizes;
@@ -88,9 +90,17 @@ TEST(ModelRecord, AllocationStoresCountsAndDefaults) {
   EXPECT_EQ(model->sens_obs_by_function, 0);
 }
 
-// Fields without a specified value start neutral, never as heap contents.
+// Fields without a specified value start neutral, never as heap contents:
+// every block the record gets from malloc comes filled with a non-zero
+// pattern, which a fresh process's heap would not show.
 TEST(ModelRecord, UnsetFieldsStartNeutral) {
-  ModelPtr model = make_model(typical_sizes());
+  ModelPtr model;
+  {
+    HeapWatch filled(HeapWatch::Answer::serve_filled);
+    model = make_model(typical_sizes());
+    ASSERT_GE(filled.requests(), 1);
+  }
+  ASSERT_NE(model, nullptr);
   for (int p = 0; p < 4 + 1; ++p) EXPECT_EQ(model->pars[p], 0.0) << "pars " << p;
   for (int s = 0; s < 5; ++s) EXPECT_EQ(model->y0[s], 0.0);
   for (int k = 0; k < 2; ++k) {
@@ -224,7 +234,9 @@ TEST(ModelRecord, StatisticsReleaseTheirExtraBlock) {
 
 // A record whose size in bytes cannot be represented is refused before any
 // block is carved; a wrapped-around size would be a small block written far
-// past its end.
+// past its end. The heap is not even asked: the watch refuses every request,
+// and counts it, so that neither the heap nor the pieces laid out before the
+// oversized one can be what refuses the record.
 TEST(ModelRecord, RecordsLargerThanTheAddressSpaceAreRefused) {
   const int most = std::numeric_limits<int>::max();
   struct Case {
@@ -238,9 +250,72 @@ TEST(ModelRecord, RecordsLargerThanTheAddressSpaceAreRefused) {
       {"states x parameters x output times", 1 << 20, 0, 1 << 20, 1 << 24, 0, 0},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(allocate_DURVO_model(c.n_states, c.n_observables, 0, c.n_opt_pars, c.n_times, 0,
-                                   c.n_stimuli, c.n_tcon, 0),
-              nullptr)
-        << c.what;
+    HeapWatch refusing(HeapWatch::Answer::refuse_every);
+    DURVO_model *model = allocate_DURVO_model(c.n_states, c.n_observables, 0, c.n_opt_pars,
+                                              c.n_times, 0, c.n_stimuli, c.n_tcon, 0);
+    refusing.stop();
+    EXPECT_EQ(model, nullptr) << c.what;
+    EXPECT_EQ(refusing.requests(), 0) << c.what;
   }
+}
+
+// n_sens and the length of pars are formed in 64 bits: past the largest int
+// the record cannot be had (n_sens is an int field, and the sensitivity
+// index list names the spare parameters n_pars + q by int). Up to it the
+// record is asked of the heap in full, which the watch then refuses, so
+// that no case touches gigabytes.
+TEST(ModelRecord, DerivedCountsPastTheLargestIntAreRefused) {
+  const int most = std::numeric_limits<int>::max();
+  struct Case {
+    const char *what;
+    int n_pars, n_opt_pars, n_opt_ics;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"pars of n_pars + n_opt_ics past the largest int", most, 0, 1, false},
+      {"pars past it by its spare entries", 1, 0, most, false},
+      {"n_sens past it", 0, most, 1, false},
+      {"both past it", most, most, most, false},
+      {"pars of exactly the largest int", most - 1, 0, 1, true},
+      {"n_sens of exactly the largest int", 0, most - 1, 1, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HeapWatch refusing(HeapWatch::Answer::refuse_every);
+    DURVO_model *model =
+        allocate_DURVO_model(1, 0, c.n_pars, c.n_opt_pars, 2, c.n_opt_ics, 0, 0, 0);
+    refusing.stop();
+    EXPECT_EQ(model, nullptr);
+    free_DURVO_model(model);
+    if (c.fits) {
+      // The largest count's doubles at least: formed wide, not wrapped.
+      EXPECT_GE(refusing.requests(), 1);
+      EXPECT_GE(refusing.largest_request(), sizeof(double) * static_cast<std::size_t>(most));
+    } else {
+      EXPECT_EQ(refusing.requests(), 0);
+    }
+  }
+}
+
+// Whichever request fails, the record is not had and every block it got
+// before is released: the record's block when its statistics cannot be had.
+TEST(ModelRecord, AFailedAllocationKeepsNothing) {
+  int failing = 1;
+  for (;; ++failing) {
+    SCOPED_TRACE(testing::Message() << "request " << failing << " fails");
+    HeapWatch failing_one(HeapWatch::Answer::fail_one, failing);
+    DURVO_model *model = make_model(typical_sizes()).release();
+    failing_one.stop();
+    if (failing_one.requests() < failing) {
+      // Every request was served: the record was had.
+      EXPECT_NE(model, nullptr);
+      free_DURVO_model(model);
+      break;
+    }
+    EXPECT_EQ(model, nullptr);
+    EXPECT_EQ(failing_one.blocks_kept(), 0);
+    failing_one.release_kept();
+  }
+  // At least the record's block and its statistics were each made to fail.
+  EXPECT_GT(failing, 2);
 }

@@ -11,8 +11,11 @@
 
 #include "core_models.hpp"
 #include "durvo/problem.h"
+#include "heap_watch.hpp"
 
 namespace {
+
+using heap_test::HeapWatch;
 
 struct ProblemFree {
   void operator()(DURVO_problem *problem) const { free_DURVO_problem(problem); }
@@ -141,6 +144,79 @@ TEST(ProblemRecord, DataCountSaturates) {
     EXPECT_EQ(e.problem->n_data, c.expected);
     for (DURVO_model *model : e.models) model->n_observables = model->n_times = 1;
   }
+}
+
+// The decision vector's length is summed in 64 bits and must fit an int;
+// past it the problem cannot be had, and the models stay the caller's. Only
+// the counts are read before the arrays exist, so small records with raised
+// counts serve. Up to the largest int the problem gets its record and asks
+// for its arrays in full, which the watch refuses (nothing touches
+// gigabytes).
+TEST(ProblemRecord, DecisionVectorsPastTheLargestIntAreRefused) {
+  struct Case {
+    const char *name;
+    int n_opt_pars;              // of the first model
+    std::vector<int> n_opt_ics;  // per model
+    bool fits;
+  };
+  const Case cases[] = {
+      {"initial conditions past the largest int", 0, {1 << 30, 1 << 30}, false},
+      {"shared parameters and initial conditions past it", INT_MAX, {0, 1}, false},
+      {"exactly the largest int", 1, {INT_MAX - 6, 5}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DURVO_model *> models;
+    for (int n_opt_ics : c.n_opt_ics) {
+      DURVO_model *model = new_model(1, 1, 1, 0, 1, 0);
+      model->n_opt_ics = n_opt_ics;
+      models.push_back(model);
+    }
+    models[0]->n_opt_pars = c.n_opt_pars;
+    HeapWatch array_refused(HeapWatch::Answer::fail_from, 2);
+    DURVO_problem *problem = allocate_DURVO_problem(static_cast<int>(models.size()), models.data());
+    array_refused.stop();
+    EXPECT_EQ(problem, nullptr);
+    EXPECT_EQ(array_refused.blocks_kept(), 0);
+    array_refused.release_kept();
+    if (c.fits) {
+      EXPECT_GE(array_refused.requests(), 2);
+      EXPECT_GE(array_refused.largest_request(),
+                sizeof(double) * static_cast<std::size_t>(INT_MAX));
+    } else {
+      EXPECT_EQ(array_refused.requests(), 0);
+    }
+    for (DURVO_model *model : models) {
+      model->n_opt_pars = model->n_opt_ics = 0;
+      free_DURVO_model(model);
+    }
+  }
+}
+
+// Whichever of its requests fails, the problem is not had, keeps nothing and
+// leaves the models to the caller, unchanged.
+TEST(ProblemRecord, AFailedAllocationKeepsNothing) {
+  Experiments e;
+  e.models.push_back(new_model(3, 1, 4, 2, 1, 1));
+  e.models.push_back(new_model(3, 1, 4, 2, 1, 2));
+  int failing = 1;
+  for (;; ++failing) {
+    SCOPED_TRACE(testing::Message() << "request " << failing << " fails");
+    HeapWatch failing_one(HeapWatch::Answer::fail_one, failing);
+    e.make_problem();
+    failing_one.stop();
+    if (failing_one.requests() < failing) {
+      // Every request was served.
+      ASSERT_NE(e.problem, nullptr);
+      EXPECT_EQ(e.problem->n_x, 5);
+      break;
+    }
+    EXPECT_EQ(e.problem, nullptr);
+    EXPECT_EQ(failing_one.blocks_kept(), 0);
+    failing_one.release_kept();
+  }
+  // The record and its five arrays were each made to fail.
+  EXPECT_EQ(failing, 7);
 }
 
 TEST(ProblemRecord, ScatterFollowsTheIndexLists) {

@@ -55,6 +55,9 @@ test_that("R_DURVOmodelAlloc checks its own experiment", {
                "experiment 2 does not exist: \"experiments\" holds 1", fixed = TRUE)
   expect_error(record(list(base_experiment()), exp_num = -1L), "experiment 0 does not exist",
                fixed = TRUE)
+  # The experiment's number, one more than the largest int, is formed wide.
+  expect_error(record(list(base_experiment()), exp_num = .Machine$integer.max),
+               "experiment 2147483648 does not exist: \"experiments\" holds 1", fixed = TRUE)
   expect_error(record(list(base_experiment(), base_experiment(y0 = 1)), exp_num = 1L),
                "experiment 2: \"y0\" has 1 value, the model has 3 states", fixed = TRUE)
   expect_error(record(list(base_experiment()), model = base_model(x = 1)), "model: \"x\"",
