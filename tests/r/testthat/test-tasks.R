@@ -100,8 +100,12 @@ test_that("the value does not depend on the number of threads", {
     base_experiment(y0 = c(1, i / 10, 1 - i / 10), u = c(i / 20, 1 - i / 20, 0),
                     exp_data = matrix(i / 7, 4, 3)))
   one <- sim(base_model(nthreads = 1L), experiments, base_options())
-  for (threads in c(0L, 2L, 8L))
-    expect_identical(sim(base_model(nthreads = threads), experiments, base_options()), one)
+  for (threads in c(0L, 2L, 8L, 1024L))
+    expect_identical(sim(base_model(nthreads = threads), experiments, base_options()), one,
+                     info = threads)
+  # 1024 is the most a call may ask for.
+  expect_identical(error_text(sim(base_model(nthreads = 1025L), experiments, base_options())),
+                   "model: \"nthreads\" is 1025; at most 1024 threads are supported")
 })
 
 test_that("the options reach the integrator", {
