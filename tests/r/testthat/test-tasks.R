@@ -11,7 +11,7 @@ test_that("the observables follow the closed form of the build's variant", {
   expect_equal(got[[1]], closed_form(e$t_s), tolerance = 1e-7)
 })
 
-test_that("the two variants differ where the Part says they do", {
+test_that("a control of 1 turns the input off or freezes the species, by variant", {
   # Derivative inhibition: a control of 1 in the species' own row freezes
   # it; input inhibition: a control of 1 on the input turns the input off.
   e <- base_experiment(y0 = c(1, 0.3, 0.8), u = c(1, 1, 0))
