@@ -1,5 +1,6 @@
 # Calls in processes forked by parallel::mclapply, after the parent has run
-# a team of threads. A hang here is caught by the CTest timeout.
+# a team of threads, and a fork before any call. A hang here is caught by
+# the CTest timeout.
 source(file.path(Sys.getenv("DURVO_TESTTHAT"), "helper-durvo.R"))
 
 experiments <- lapply(1:6, function(i)
@@ -41,4 +42,21 @@ test_that("a fork after the library was unloaded and loaded again", {
   expect_identical(sim(team, experiments, base_options()), lsq)
   expect_identical(in_children(function() sim(team, experiments, base_options())),
                    list(lsq, lsq))
+})
+
+test_that("a fork before the first call: the child runs alone, the parent keeps its team", {
+  # In a fresh R process (first-fork.R). Both OpenMP runtimes keep a finished
+  # team's threads parked, so a call that ran on a team leaves the process
+  # with more threads than before it; a forked child runs its loops on the
+  # calling thread alone, marked at the fork even though nothing was called
+  # before it, and the parent is not marked.
+  saved <- tempfile(fileext = ".rds")
+  status <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "first-fork.R", saved),
+                    timeout = 60)
+  expect_identical(status, 0L)
+  got <- readRDS(saved)
+  expect_identical(got$child$after, got$child$before)
+  expect_gt(got$parent$after, got$parent$before)
+  expect_identical(got$child$value, got$parent$value)
+  expect_identical(got$parent$value, sim(base_model(), experiments, base_options()))
 })

@@ -21,9 +21,11 @@ base_model <- function(...) {
   m <- list(n_states = 3L, x = base_x, n_stimuli = 3L, nthreads = 1L)
   modifyList(m, list(...))
 }
+# Ordinary vectors only (no 1:3): their values are copied on the team's
+# threads; the parsing suite mixes in ALTREP vectors on purpose.
 base_experiment <- function(...) {
   e <- list(n_observables = 3L, t_s = c(0, 0.5, 1, 2), t_con = c(0, 10),
-            index_observables = 1:3, t_0 = 0, t_f = 2, y0 = c(1, 0, 0.8),
+            index_observables = c(1L, 2L, 3L), t_0 = 0, t_f = 2, y0 = c(1, 0, 0.8),
             u = c(0.5, 0.5, 0), exp_data = matrix(0, 4, 3))
   modifyList(e, list(...))
 }

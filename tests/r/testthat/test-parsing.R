@@ -90,12 +90,16 @@ test_that("extra entries of x after the last block are not read", {
 test_that("a call mixing ALTREP and ordinary vectors gives each experiment its own values", {
   # The team copies the values of ordinary vectors into the records, the
   # calling thread those of ALTREP vectors: every experiment must still get
-  # its own values, with any team size. R's wrapper keeps the values but is
-  # an ALTREP vector; none of the values below is a record's default.
+  # its own values, with any team size, and each element must be copied when
+  # it is the only ALTREP vector of its experiment. R's wrapper keeps the
+  # values but is an ALTREP vector. None of the values below is a record's
+  # default, and each one read changes the results: the second switching
+  # time restarts the integrator, the controls are read in the first column.
   altrep <- function(v) .Internal(wrap_meta(v, 0L, 0L))
   ordinary <- function(i) base_experiment(t_s = c(0, 0.5, 1, 2) * i, t_f = 2 * i,
                                           index_observables = c(3L, 1L, 2L),
-                                          y0 = c(1, 0.1 * i, 0.8), u = c(0.1 * i, 0.5, 0),
+                                          y0 = c(1, 0.05 * i, 0.8), t_con = c(0, 0.7, 10),
+                                          u = c(0.05 * i, 0.9, 0.5, 0.1, 0, 0.6),
                                           exp_data = matrix(0.1 * i, 4, 3))
   experiments <- list()
   for (key in c("index_observables", "t_s", "y0", "t_con", "u", "exp_data")) {
@@ -104,8 +108,10 @@ test_that("a call mixing ALTREP and ordinary vectors gives each experiment its o
     wrapped[[key]] <- altrep(wrapped[[key]])
     experiments <- c(experiments, list(ordinary(i), wrapped))
   }
-  experiments[[12]]$t_s <- as.numeric(1:4)  # compact
-  experiments[[12]]$t_f <- 4
+  compact <- ordinary(13)
+  compact$t_s <- as.numeric(1:4)
+  compact$t_f <- 4
+  experiments <- c(experiments, list(compact))
   copies <- lapply(experiments, function(e)
     lapply(e, function(v) if (is.integer(v)) v + 0L else v + 0))
   alone <- unlist(lapply(copies, function(e) obs(list(e))), recursive = FALSE)

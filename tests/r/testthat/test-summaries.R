@@ -28,7 +28,7 @@ test_that("medians match R's median for values without NaN", {
   }
 })
 
-test_that("medians follow the selection's treatment of NaN and the Part's cases", {
+test_that("medians of odd and even counts, NaN taken where the selection places it", {
   skip_if_not(durvo_has_medians)
   cases <- list(list(c(3, 1, 4, 2), 2.5), list(c(5, 5, 1), 5), list(1:6 + 0, 3.5),
                 list(7, 7), list(c(2, 9), 5.5), list(c(NaN, 1, 2), 2), list(c(1, NaN, 2), 1),
@@ -83,7 +83,7 @@ test_that("contour tables equal the direct computation bit for bit", {
   }
 })
 
-test_that("contour tables of the Part's cases", {
+test_that("contour tables of one, three and four levels, and of empty shapes", {
   skip_if_not(durvo_has_contour)
   two <- list(list(matrix(0.2)), list(matrix(0.6)))
   expect_equal(contour_of(two, 4, 1, 1)[[1]][[1]][, 1], c(0.2, 2 / 45, 1 / 9, 0.4),

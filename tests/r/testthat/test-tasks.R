@@ -11,7 +11,7 @@ test_that("the observables follow the closed form of the build's variant", {
   expect_equal(got[[1]], closed_form(e$t_s), tolerance = 1e-7)
 })
 
-test_that("the two variants differ where the Part says they do", {
+test_that("a control of 1 turns the input off or freezes the species, by variant", {
   # Derivative inhibition: a control of 1 in the species' own row freezes
   # it; input inhibition: a control of 1 on the input turns the input off.
   e <- base_experiment(y0 = c(1, 0.3, 0.8), u = c(1, 1, 0))
@@ -100,8 +100,12 @@ test_that("the value does not depend on the number of threads", {
     base_experiment(y0 = c(1, i / 10, 1 - i / 10), u = c(i / 20, 1 - i / 20, 0),
                     exp_data = matrix(i / 7, 4, 3)))
   one <- sim(base_model(nthreads = 1L), experiments, base_options())
-  for (threads in c(0L, 2L, 8L))
-    expect_identical(sim(base_model(nthreads = threads), experiments, base_options()), one)
+  for (threads in c(0L, 2L, 8L, 1024L))
+    expect_identical(sim(base_model(nthreads = threads), experiments, base_options()), one,
+                     info = threads)
+  # 1024 is the most a call may ask for.
+  expect_identical(error_text(sim(base_model(nthreads = 1025L), experiments, base_options())),
+                   "model: \"nthreads\" is 1025; at most 1024 threads are supported")
 })
 
 test_that("the options reach the integrator", {
@@ -146,13 +150,28 @@ test_that("settings reach the integrator as they are: a value or Inf, never an R
   # the second hangs the integrator when it is handed a NaN maximum step.
   experiments <- list(base_experiment(t_s = c(0, 50, 100), exp_data = matrix(0, 3, 3)),
                       base_experiment())
-  run <- function(...) sim(base_model(), experiments, base_options(max_step_size = 0.1, ...))
+  # The settings given replace the fixture's (modifyList would keep the
+  # first of two equal names).
+  run <- function(...)
+    sim(base_model(), experiments, modifyList(base_options(max_step_size = 0.1), list(...)))
+  # A call that hangs would stop the suite only at its overall limit: this one
+  # runs in a forked child, which is killed when it gives nothing in time.
+  within_a_minute <- function(f) {
+    job <- parallel::mcparallel(tryCatch(f(), error = function(e) conditionMessage(e)),
+                                silent = TRUE)
+    result <- parallel::mccollect(job, wait = FALSE, timeout = 60)
+    if (!is.null(result)) return(result[[1]])
+    tools::pskill(job$pid, tools::SIGKILL)
+    suppressWarnings(parallel::mccollect(job))  # reaps it
+    "no value within a minute"
+  }
   # Each setting beside the one it must act like.
   cases <- list(
     list(label = "rtol NaN", got = function() run(rtol = NaN), like = function() Inf),
     list(label = "atol NaN", got = function() run(atol = NaN), like = function() Inf),
     # No maximum step: the integrator's default, as for 0.
-    list(label = "max_step_size NaN", got = function() run(max_step_size = NaN),
+    list(label = "max_step_size NaN",
+         got = function() within_a_minute(function() run(max_step_size = NaN)),
          like = function() run(max_step_size = 0)),
     # NA is the most negative int: no limit, as for any negative value.
     list(label = "max_num_steps NA", got = function() run(max_num_steps = NA_integer_),
@@ -164,7 +183,9 @@ test_that("settings reach the integrator as they are: a value or Inf, never an R
     got <- tryCatch(case$got(), error = function(e) conditionMessage(e))
     expect_identical(got, case$like(), info = case$label)
   }
-  # The limits did matter: the default step count is too few for this run.
+  # The limits did matter: the default step count is too few for this run,
+  # and no maximum step is not the fixture's.
   expect_lt(run(max_num_steps = -1L), Inf)
+  expect_false(identical(run(max_step_size = 0), run()))
   expect_identical(run(max_num_steps = 0L), Inf)
 })
