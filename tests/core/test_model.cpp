@@ -90,7 +90,7 @@ TEST(ModelRecord, AllocationStoresCountsAndDefaults) {
   EXPECT_EQ(model->sens_obs_by_function, 0);
 }
 
-// Fields without a specified value start neutral, never as heap contents:
+// Fields without a default value start neutral, never as heap contents:
 // every block the record gets from malloc comes filled with a non-zero
 // pattern, which a fresh process's heap would not show.
 TEST(ModelRecord, UnsetFieldsStartNeutral) {

@@ -18,8 +18,8 @@ expected=$(cat "$@" | sed -e 's/#.*//' -e 's/[[:space:]]//g' -e "s/@library@/$na
 exported=$(nm -D --defined-only "$library" | awk '$2 ~ /^[A-Z]$/ {print $3}' | sed 's/@.*//' | sort -u)
 extra=$(comm -13 <(echo "$expected") <(echo "$exported"))
 missing=$(comm -23 <(echo "$expected") <(echo "$exported"))
-[ -z "$extra" ] || complain "exported but not specified: $(echo $extra)"
-[ -z "$missing" ] || complain "specified but not exported: $(echo $missing)"
+[ -z "$extra" ] || complain "exported but not listed: $(echo $extra)"
+[ -z "$missing" ] || complain "listed but not exported: $(echo $missing)"
 
 # Exported names are C names: nothing mangled, nothing weak.
 weak=$(nm -D --defined-only "$library" | awk '$2 ~ /^[VWuvw]$/ {print $3}')
