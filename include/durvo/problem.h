@@ -46,6 +46,10 @@ DURVO_EXPORT void set_DURVO_problem_rhs(DURVO_problem *problem, CVRhsFn rhs,
                                         DURVO_y_at_tcon_fn y_at_tcon);
 DURVO_EXPORT void set_DURVO_problem_obs_function(DURVO_problem *problem, DURVO_obs_fn obs_function,
                                                  DURVO_obs_fn sens_obs_function);
+/* Counts a failed run in n_fails (which stops at INT_MAX) and moves the
+ * model's statistics record into the store; when the memory for the model's
+ * new record or for the larger store cannot be had, the record stays with
+ * the model, as it does once the store is full. */
 DURVO_EXPORT void handle_DURVO_problem_stat_fails(int exp_index, DURVO_problem *problem);
 
 DURVO_EXPORT double eval_DURVO_problem_LSQ(DURVO_problem *problem);

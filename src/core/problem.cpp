@@ -13,6 +13,7 @@ namespace {
 // The same empty record that a new model record receives.
 DURVO_model_stats *new_model_stats() {
   DURVO_model_stats *stats = static_cast<DURVO_model_stats *>(calloc(1, sizeof(DURVO_model_stats)));
+  if (stats == nullptr) return nullptr;
   stats->n_extra = 0;
   stats->extra = nullptr;
   return stats;
@@ -158,16 +159,26 @@ extern "C" void set_DURVO_problem_obs_function(DURVO_problem *problem, DURVO_obs
 }
 
 extern "C" void handle_DURVO_problem_stat_fails(int exp_index, DURVO_problem *problem) {
-  problem->n_fails += 1;
+  // Saturates: past INT_MAX calls the count stays at its largest value
+  // instead of wrapping around to a negative one.
+  if (problem->n_fails < INT_MAX) problem->n_fails += 1;
   // An empty store always takes the record; the limit test lets the store
   // reach max_stat_fails + 1 records.
   if (problem->n_stat_fails > 0 && problem->n_stat_fails > problem->max_stat_fails) return;
+  // Without memory for the model's new record or for the larger store the
+  // run stays counted and its record stays with the model, as past the limit.
+  DURVO_model_stats *replacement = new_model_stats();
+  if (replacement == nullptr) return;
   const int slots = problem->n_stat_fails + 1;
   DURVO_model_stats **store = static_cast<DURVO_model_stats **>(
-      realloc(problem->stat_fails, sizeof(DURVO_model_stats *) * slots));
+      realloc(problem->stat_fails, sizeof(DURVO_model_stats *) * static_cast<size_t>(slots)));
+  if (store == nullptr) {
+    free_DURVO_model_stats(replacement);
+    return;
+  }
   DURVO_model *model = problem->models[exp_index];
   store[slots - 1] = model->stats;
-  model->stats = new_model_stats();
+  model->stats = replacement;
   problem->stat_fails = store;
   problem->n_stat_fails = slots;
 }

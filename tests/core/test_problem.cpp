@@ -337,6 +337,53 @@ TEST(FailedRunStore, GrowsToOneMoreThanTheLimit) {
   EXPECT_EQ(e.models[1]->stats, kept);
 }
 
+// A record the store cannot take (no memory for the model's new record, or
+// for the larger store) stays with its model and the store stays as it was;
+// the run is counted all the same.
+TEST(FailedRunStore, ARecordThatCannotBeStoredStaysWithItsModel) {
+  Experiments e;
+  e.models.push_back(new_model(1, 1, 1, 0, 1, 0));
+  e.make_problem();
+  DURVO_problem *p = e.problem.get();
+  DURVO_model *model = e.models[0];
+  int calls = 0;
+  // Request 1 is the model's new record, request 2 the store; the first
+  // round meets an empty store, the second a store of one record.
+  for (int stored = 0; stored < 2; ++stored) {
+    DURVO_model_stats **store_before = p->stat_fails;
+    for (int failing = 1; failing <= 2; ++failing) {
+      SCOPED_TRACE(testing::Message() << stored << " stored, request " << failing << " fails");
+      DURVO_model_stats *held = model->stats;
+      HeapWatch failing_one(HeapWatch::Answer::fail_one, failing);
+      handle_DURVO_problem_stat_fails(0, p);
+      failing_one.stop();
+      ++calls;
+      EXPECT_EQ(failing_one.requests(), failing);
+      EXPECT_EQ(failing_one.blocks_kept(), 0);
+      failing_one.release_kept();
+      EXPECT_EQ(model->stats, held);
+      EXPECT_EQ(p->n_stat_fails, stored);
+      EXPECT_EQ(p->stat_fails, store_before);
+      EXPECT_EQ(p->n_fails, calls);
+    }
+    DURVO_model_stats *held = model->stats;
+    handle_DURVO_problem_stat_fails(0, p);
+    ++calls;
+    ASSERT_EQ(p->n_stat_fails, stored + 1);
+    EXPECT_EQ(p->stat_fails[stored], held);
+    EXPECT_NE(model->stats, held);
+  }
+}
+
+TEST(FailedRunStore, CountOfCallsStopsAtTheLargestInt) {
+  Experiments e;
+  e.models.push_back(new_model(1, 1, 1, 0, 1, 0));
+  e.make_problem();
+  e.problem->n_fails = INT_MAX - 1;
+  for (int call = 0; call < 3; ++call) handle_DURVO_problem_stat_fails(0, e.problem.get());
+  EXPECT_EQ(e.problem->n_fails, INT_MAX);
+}
+
 TEST(FailedRunStore, FirstCallCreatesOneSlot) {
   Experiments e;
   e.models.push_back(new_model(1, 1, 1, 0, 1, 0));

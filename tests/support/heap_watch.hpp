@@ -1,5 +1,5 @@
 // What the code under test asks of the heap. A test binary whose link wraps
-// malloc, calloc and free (LINKER:--wrap=..., see tests/core/CMakeLists.txt)
+// malloc, calloc, realloc and free (LINKER:--wrap=..., see tests/core/CMakeLists.txt)
 // includes this header in exactly one source file: the wrappers below then
 // stand between every object of the binary (the library's included) and the
 // heap. While a HeapWatch exists, the requests made on its thread are
@@ -19,6 +19,7 @@
 extern "C" {
 void *__real_malloc(std::size_t size);
 void *__real_calloc(std::size_t count, std::size_t size);
+void *__real_realloc(void *block, std::size_t size);
 void __real_free(void *block);
 }
 
@@ -87,6 +88,21 @@ class HeapWatch {
     return block;
   }
 
+  // realloc: a request like the others; the block it replaces is no longer
+  // kept once the new one is handed out.
+  void *resize(void *old_block, std::size_t size) {
+    ++requests_;
+    if (size > largest_) largest_ = size;
+    if (answer_ == Answer::refuse_every) return nullptr;
+    if (answer_ == Answer::fail_one && requests_ == failing_) return nullptr;
+    if (answer_ == Answer::fail_from && requests_ >= failing_) return nullptr;
+    void *block = __real_realloc(old_block, size);
+    if (block == nullptr) return nullptr;
+    if (old_block != nullptr) forget(old_block);
+    keep(block);
+    return block;
+  }
+
   // A block freed on the watched thread is no longer kept.
   void forget(void *block) {
     for (void *&kept : blocks_) {
@@ -137,6 +153,11 @@ void *__wrap_malloc(std::size_t size) {
 void *__wrap_calloc(std::size_t count, std::size_t size) {
   heap_test::HeapWatch *watch = heap_test::HeapWatch::watching();
   return watch == nullptr ? __real_calloc(count, size) : watch->request(count, size, true);
+}
+
+void *__wrap_realloc(void *block, std::size_t size) {
+  heap_test::HeapWatch *watch = heap_test::HeapWatch::watching();
+  return watch == nullptr ? __real_realloc(block, size) : watch->resize(block, size);
 }
 
 void __wrap_free(void *block) {
