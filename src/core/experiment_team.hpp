@@ -9,28 +9,28 @@
 
 namespace durvo {
 
-// Calls body(i) for every i in [0, n_experiments), on a team of nthreads
-// threads (0: the runtime's choice). body must not throw, and call i may
-// touch only what belongs to experiment i.
+// The number of threads for a loop over n_experiments > 0 experiments when
+// nthreads are asked for (0: as many as the runtime would start); see
+// experiment_team.cpp. Enters the OpenMP runtime.
+int team_size(int n_experiments, int nthreads);
+
+// Calls body(i) for every i in [0, n_experiments), on a team of team_size
+// threads. body must not throw, and call i may touch only what belongs to
+// experiment i.
 template <typename Body>
 void for_each_experiment(int n_experiments, int nthreads, const Body &body) {
+  if (n_experiments <= 0) return;
   if (in_forked_child()) {
     // A team may hang in a forked child (see forked_child.cpp), so the
     // calling thread does the work without entering the OpenMP runtime.
     for (int i = 0; i < n_experiments; ++i) body(i);
     return;
   }
-  // num_threads takes no "unset" value: 0 leaves the team size to the
-  // runtime, which only a loop without the clause does.
   // monotonic: indices are handed out one at a time in increasing order;
   // since OpenMP 5.0 a bare dynamic schedule is nonmonotonic and may not be.
-  if (nthreads > 0) {
-#pragma omp parallel for schedule(monotonic : dynamic, 1) num_threads(nthreads)
-    for (int i = 0; i < n_experiments; ++i) body(i);
-  } else {
-#pragma omp parallel for schedule(monotonic : dynamic, 1)
-    for (int i = 0; i < n_experiments; ++i) body(i);
-  }
+  const int team = team_size(n_experiments, nthreads);
+#pragma omp parallel for schedule(monotonic : dynamic, 1) num_threads(team)
+  for (int i = 0; i < n_experiments; ++i) body(i);
 }
 
 }  // namespace durvo

@@ -54,8 +54,8 @@ struct ExperimentInput {
   SEXP exp_data;
 };
 
-// Largest team size accepted from "nthreads"; a runtime that cannot start the
-// threads it is asked for may end the whole process.
+// Largest "nthreads" accepted. The loop over experiments cuts the team
+// further, to what the process can start (experiment_team.cpp).
 constexpr int max_threads = 1024;
 // Largest "n_stimuli": the record allocates that many control rows even when
 // they hold no values.

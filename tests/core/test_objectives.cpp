@@ -2,13 +2,18 @@
 // skip rules, and what a failed experiment does to the least-squares sum.
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core_models.hpp"
@@ -137,17 +142,64 @@ TEST(Objectives, ValueIndependentOfTeamSize) {
   EXPECT_EQ(llk_bits[0], bits_of(llk));
 }
 
-// The loop runs on a team of exactly nthreads threads; 0 leaves the size to
-// the runtime.
+// The loop runs on a team of nthreads threads (0: as many as the runtime
+// would start), never more than there are experiments, processors the
+// process may run on, or threads the runtime allows.
 TEST(Objectives, TeamSizeFollowsNthreads) {
+  struct Case {
+    int experiments;
+    int nthreads;
+  };
+  const Case cases[] = {{16, 1}, {16, 3}, {16, 0}, {2, 8}, {1, 0}, {64, 1024}};
+  const int cap = std::min(omp_get_num_procs(), omp_get_thread_limit());
+  for (const Case &c : cases) {
+    Problem problem(c.experiments, 1, 3);
+    set_DURVO_problem_rhs(problem.get(), team_size_rhs, core_test::no_switch);
+    problem.get()->nthreads = c.nthreads;
+    eval_DURVO_problem_LSQ(problem.get());
+    const int asked = c.nthreads > 0 ? c.nthreads : omp_get_max_threads();
+    const int expected = std::min({asked, c.experiments, cap});
+    for (int i = 0; i < c.experiments; ++i)
+      EXPECT_EQ(problem.model(i)->aux_real, expected)
+          << c.experiments << " experiments, nthreads " << c.nthreads;
+  }
+}
+
+// Under an address-space limit that leaves room for a few more threads, the
+// first loop starts no more than fit, and later loops keep at least that
+// team: its workers wait in the runtime and need no new room. The loops run
+// on a thread of their own, whose team nothing before has started.
+TEST(Objectives, TeamUnderAnAddressSpaceLimitStaysForLaterLoops) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit";
+#endif
+  const int full = std::min({16, omp_get_num_procs(), omp_get_thread_limit()});
+  if (full < 8) GTEST_SKIP() << "too few processors to tell a cut team from a full one";
   Problem problem(16, 1, 3);
   set_DURVO_problem_rhs(problem.get(), team_size_rhs, core_test::no_switch);
-  for (const int nthreads : {1, 3, 0}) {
-    problem.get()->nthreads = nthreads;
-    eval_DURVO_problem_LSQ(problem.get());
-    const int expected = nthreads > 0 ? nthreads : omp_get_max_threads();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(problem.model(i)->aux_real, expected) << nthreads;
-  }
+  problem.get()->nthreads = 16;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  std::vector<int> teams;
+  teams.reserve(3);
+  std::thread caller([&] {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{300} << 20);
+    if (setrlimit(RLIMIT_AS, &tight) != 0) return;
+    for (int call = 0; call < 3; ++call) {
+      eval_DURVO_problem_LSQ(problem.get());
+      teams.push_back(static_cast<int>(problem.model(0)->aux_real));
+    }
+    setrlimit(RLIMIT_AS, &saved);
+  });
+  caller.join();
+  ASSERT_EQ(teams.size(), 3u);
+  EXPECT_GT(teams[0], 1);
+  EXPECT_LT(teams[0], full);
+  EXPECT_GE(teams[1], teams[0]);
+  EXPECT_GE(teams[2], teams[1]);
 }
 
 // Each skip rule on its own point; with w = 2 and observable - data = 3 the
