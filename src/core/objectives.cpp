@@ -36,6 +36,12 @@ bool point_counts(double data, double weight) {
 extern "C" double eval_DURVO_problem_LSQ(DURVO_problem *problem) {
   const int n_models = problem->n_models;
   int *success = static_cast<int *>(malloc(sizeof(int) * (n_models > 0 ? n_models : 1)));
+  if (success == nullptr) {
+    // Without the slots no run's failure can be told: the records are
+    // simulated as always, and the value is the failure value.
+    simulate_experiments(problem, nullptr);
+    return DBL_MAX;
+  }
   simulate_experiments(problem, success);
 
   double sum = 0.0;
