@@ -14,6 +14,7 @@
 #include <cvodes/cvodes.h>
 #include <sundials/sundials_config.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace durvo {
@@ -63,6 +64,18 @@ struct JacobianRun {
   void *cvode_mem = nullptr;
   std::vector<double> reals;
   std::vector<long long> integers;
+
+  // Grows the work area to at least these sizes. False when the heap refuses:
+  // the routine then fails its call, since no exception may cross CVODES.
+  bool reserve_work(std::size_t n_reals, std::size_t n_integers) noexcept {
+    try {
+      if (reals.size() < n_reals) reals.resize(n_reals);
+      if (integers.size() < n_integers) integers.resize(n_integers);
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
 };
 
 inline JacobianRun *&current_jacobian_run_slot() {

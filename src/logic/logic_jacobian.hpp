@@ -75,9 +75,7 @@ int logic_jacobian(realtype t, N_Vector y_vector, N_Vector fy, SUNMatrix jacobia
   }
   const std::size_t ns = static_cast<std::size_t>(n_states);
   const std::size_t integers_needed = 5 * ns + 3 + 2 * static_cast<std::size_t>(n_entries);
-  if (run->integers.size() < integers_needed) run->integers.resize(integers_needed);
-  if (run->reals.size() < static_cast<std::size_t>(n_entries) + 1)
-    run->reals.resize(static_cast<std::size_t>(n_entries) + 1);
+  if (!run->reserve_work(static_cast<std::size_t>(n_entries) + 1, integers_needed)) return -1;
   long long *block_start = run->integers.data();
   long long *first_entry = block_start + ns;
   long long *reader_offset = first_entry + ns + 1;
