@@ -11,7 +11,8 @@ extern "C" {
 typedef double (*dhc_objective_fn)(int n_vars, double *point);
 
 /* Minimises objective from the start point in x_best; leaves the best point
- * there and returns its value. The three work arrays hold n_vars doubles. */
+ * there and returns its value. The three work arrays hold n_vars doubles;
+ * they are the caller's, and the search asks nothing of the heap. */
 DURVO_EXPORT double dhc(int n_vars, double *x_best, double *accumulated_move,
                         double *extrapolation_move, double *trial_point, dhc_objective_fn objective,
                         double initial_step, double min_step);

@@ -1,6 +1,8 @@
 /* Logic network utilities. Matrices are arrays of row pointers; every result
  * is a fresh malloc block (rows first, then the pointer block) that the
- * caller releases with free. */
+ * caller releases with free. When the heap refuses any block that a result or
+ * the working data of a call needs, the function returns NULL and keeps
+ * nothing it allocated: no row, no inner block. No function throws. */
 #ifndef DURVO_NETWORK_H
 #define DURVO_NETWORK_H
 

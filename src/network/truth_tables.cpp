@@ -1,8 +1,8 @@
 // Sum-of-products truth tables of a logic network and the tables derived from
 // them. A species is on when any producing reaction fires; a reaction fires
 // when its plain inputs are on and its negated inputs are off.
+#include <cstddef>
 #include <cstdlib>
-#include <vector>
 
 #include "durvo/network.h"
 #include "int_blocks.h"
@@ -10,7 +10,10 @@
 namespace {
 
 using durvo::network::allocate_block;
+using durvo::network::allocate_elements;
 using durvo::network::allocate_zeroed_block;
+using durvo::network::RowBlock;
+using durvo::network::WorkBlock;
 
 constexpr int kInputMark = -1;
 constexpr int kOutputMark = 1;
@@ -19,47 +22,80 @@ constexpr int kNegated = 1;
 // How an input enters one producing reaction.
 enum InputRole : int { kNotAnInput = 0, kPlainInput = 1, kNegatedInput = -1 };
 
+// Working data of one species, in malloc'd blocks so that a heap that is out
+// gives a failure to report rather than an exception.
 struct SpeciesLogic {
-  std::vector<int> producing_reactions;
-  std::vector<int> inputs;  // species numbers, ascending: the input numbering
-  // roles[input][reaction number among producing_reactions]
-  std::vector<std::vector<int>> roles;
+  WorkBlock<int> producing_reactions;  // ascending
+  int n_producing = 0;
+  WorkBlock<int> inputs;  // species numbers, ascending: the input numbering
+  int n_inputs = 0;
+  // The role of each input in each producing reaction, input by input.
+  WorkBlock<int> roles;
+
+  std::size_t cell(int input, int reaction_number) const {
+    return static_cast<std::size_t>(input) * static_cast<std::size_t>(n_producing) +
+           static_cast<std::size_t>(reaction_number);
+  }
 };
 
-SpeciesLogic collect_logic(int species, int **adjMat, int **interMat, int **notMat, int *isState,
-                           int *numInputs, int nSpecies, int nReactions) {
-  SpeciesLogic logic;
+// False when the working data cannot be had.
+bool collect_logic(SpeciesLogic &logic, int species, int **adjMat, int **interMat, int **notMat,
+                   int *isState, int *numInputs, int nSpecies, int nReactions) {
+  int n_producing = 0;
   for (int reaction = 0; reaction < nReactions; ++reaction) {
-    if (interMat[species][reaction] == kOutputMark) logic.producing_reactions.push_back(reaction);
+    if (interMat[species][reaction] == kOutputMark) ++n_producing;
   }
-  // The list has room for numInputs[species] entries and never grows past it.
-  const std::size_t room =
-      numInputs[species] > 0 ? static_cast<std::size_t>(numInputs[species]) : 0;
-  for (int source = 0; source < nSpecies && logic.inputs.size() < room; ++source) {
-    if (adjMat[source][species] == 1) logic.inputs.push_back(source);
-  }
-  logic.roles.assign(logic.inputs.size(),
-                     std::vector<int>(logic.producing_reactions.size(), kNotAnInput));
-  if (isState[species] == 0) return logic;
-  for (std::size_t input = 0; input < logic.inputs.size(); ++input) {
-    const int source = logic.inputs[input];
-    for (std::size_t m = 0; m < logic.producing_reactions.size(); ++m) {
-      const int reaction = logic.producing_reactions[m];
-      if (interMat[source][reaction] != kInputMark) continue;
-      logic.roles[input][m] = notMat[source][reaction] == kNegated ? kNegatedInput : kPlainInput;
+  logic.producing_reactions.reset(allocate_block<int>(n_producing));
+  if (!logic.producing_reactions) return false;
+  for (int reaction = 0; reaction < nReactions; ++reaction) {
+    if (interMat[species][reaction] == kOutputMark) {
+      logic.producing_reactions[logic.n_producing++] = reaction;
     }
   }
-  return logic;
+  // The list has room for numInputs[species] entries and never grows past it.
+  const int room = numInputs[species] > 0 ? numInputs[species] : 0;
+  logic.inputs.reset(allocate_block<int>(room));
+  if (!logic.inputs) return false;
+  for (int source = 0; source < nSpecies && logic.n_inputs < room; ++source) {
+    if (adjMat[source][species] == 1) logic.inputs[logic.n_inputs++] = source;
+  }
+  const std::size_t cells =
+      static_cast<std::size_t>(logic.n_inputs) * static_cast<std::size_t>(logic.n_producing);
+  logic.roles.reset(allocate_elements<int>(cells));
+  if (!logic.roles) return false;
+  for (std::size_t cell = 0; cell < cells; ++cell) logic.roles[cell] = kNotAnInput;
+  if (isState[species] == 0) return true;
+  for (int input = 0; input < logic.n_inputs; ++input) {
+    const int source = logic.inputs[input];
+    for (int m = 0; m < logic.n_producing; ++m) {
+      const int reaction = logic.producing_reactions[m];
+      if (interMat[source][reaction] != kInputMark) continue;
+      logic.roles[logic.cell(input, m)] =
+          notMat[source][reaction] == kNegated ? kNegatedInput : kPlainInput;
+    }
+  }
+  return true;
 }
 
-bool reaction_fires(const SpeciesLogic &logic, std::size_t reaction_number, const int *digits) {
-  for (std::size_t input = 0; input < logic.inputs.size(); ++input) {
-    const int role = logic.roles[input][reaction_number];
+bool reaction_fires(const SpeciesLogic &logic, int reaction_number, const int *digits) {
+  for (int input = 0; input < logic.n_inputs; ++input) {
+    const int role = logic.roles[logic.cell(input, reaction_number)];
     if (role == kPlainInput && digits[input] != 1) return false;
     if (role == kNegatedInput && digits[input] != 0) return false;
   }
   return true;
 }
+
+// Releases one species' assignments in get_support_truth_tables: a block of
+// rows, one digit array per row.
+struct FreeAssignments {
+  const int *num_inputs;
+  void operator()(int **assignments, int species) const {
+    const int rows = 1 << (num_inputs[species] > 0 ? num_inputs[species] : 0);
+    for (int row = 0; row < rows; ++row) std::free(assignments[row]);
+    std::free(assignments);
+  }
+};
 
 }  // namespace
 
@@ -67,6 +103,7 @@ extern "C" {
 
 int *decimal2binary(int value, int nBits) {
   int *digits = allocate_block<int>(nBits);
+  if (digits == nullptr) return nullptr;
   // Truncating division: a negative value gives the negated digits of its
   // magnitude.
   for (int position = nBits - 1; position >= 0; --position) {
@@ -78,30 +115,35 @@ int *decimal2binary(int value, int nBits) {
 
 int **getTruthTables(int **adjMat, int **interMat, int **notMat, int *isState, int *numInputs,
                      int *numBits, int nSpecies, int nReactions) {
-  int **truth_tables = allocate_block<int *>(nSpecies);
+  RowBlock<int *> truth_tables(nSpecies);
+  if (truth_tables.failed()) return nullptr;
   for (int species = 0; species < nSpecies; ++species) {
-    const SpeciesLogic logic =
-        collect_logic(species, adjMat, interMat, notMat, isState, numInputs, nSpecies, nReactions);
+    SpeciesLogic logic;
+    if (!collect_logic(logic, species, adjMat, interMat, notMat, isState, numInputs, nSpecies,
+                       nReactions)) {
+      return nullptr;
+    }
     int *table = allocate_zeroed_block<int>(numBits[species]);
+    if (!truth_tables.take(table)) return nullptr;
     const bool has_inputs = numInputs[species] > 0;
     for (int row = 0; row < numBits[species]; ++row) {
       if (!has_inputs) {
-        if (!logic.producing_reactions.empty()) table[row] = 1;
+        if (logic.n_producing > 0) table[row] = 1;
         continue;
       }
-      int *digits = decimal2binary(row, numInputs[species]);
-      for (std::size_t m = 0; m < logic.producing_reactions.size(); ++m) {
-        if (reaction_fires(logic, m, digits)) table[row] = 1;
+      const WorkBlock<int> digits(decimal2binary(row, numInputs[species]));
+      if (!digits) return nullptr;
+      for (int m = 0; m < logic.n_producing; ++m) {
+        if (reaction_fires(logic, m, digits.get())) table[row] = 1;
       }
-      std::free(digits);
     }
-    truth_tables[species] = table;
   }
-  return truth_tables;
+  return truth_tables.release();
 }
 
 int *get_count_bits(int nSpecies, int **truthTables, int *numBits) {
   int *count_bits = allocate_block<int>(nSpecies);
+  if (count_bits == nullptr) return nullptr;
   for (int species = 0; species < nSpecies; ++species) {
     int count = 0;
     for (int row = 0; row < numBits[species]; ++row) {
@@ -113,30 +155,35 @@ int *get_count_bits(int nSpecies, int **truthTables, int *numBits) {
 }
 
 int **get_truth_tables_index(int nSpecies, int **truthTables, int *numBits, int *countBits) {
-  int **index = allocate_block<int *>(nSpecies);
+  RowBlock<int *> index(nSpecies);
+  if (index.failed()) return nullptr;
   for (int species = 0; species < nSpecies; ++species) {
     const int room = countBits[species];
     int *miniterms = allocate_zeroed_block<int>(room);
+    if (!index.take(miniterms)) return nullptr;
     // A count that does not match the table must not write past the row.
     int filled = 0;
     for (int row = 0; row < numBits[species] && filled < room; ++row) {
       if (truthTables[species][row] != 0) miniterms[filled++] = row;
     }
-    index[species] = miniterms;
   }
-  return index;
+  return index.release();
 }
 
 int ***get_support_truth_tables(int nSpecies, int *numInputs) {
-  int ***support = allocate_block<int **>(nSpecies);
+  RowBlock<int **, FreeAssignments> support(nSpecies, FreeAssignments{numInputs});
+  if (support.failed()) return nullptr;
   for (int species = 0; species < nSpecies; ++species) {
     const int inputs = numInputs[species] > 0 ? numInputs[species] : 0;
     const int rows = 1 << inputs;
-    int **assignments = allocate_block<int *>(rows);
-    for (int row = 0; row < rows; ++row) assignments[row] = decimal2binary(row, inputs);
-    support[species] = assignments;
+    RowBlock<int *> assignments(rows);
+    if (assignments.failed()) return nullptr;
+    for (int row = 0; row < rows; ++row) {
+      if (!assignments.take(decimal2binary(row, inputs))) return nullptr;
+    }
+    support.take(assignments.release());
   }
-  return support;
+  return support.release();
 }
 
 }  // extern "C"

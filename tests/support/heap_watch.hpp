@@ -7,6 +7,13 @@
 // and every other time pass straight through. This holds in the sanitizer
 // tree too, whose allocator neither reuses a freed block at once nor always
 // hands out one that was written before.
+//
+// A binary whose link also wraps the global operator new (LINKER:--wrap=_Znwm)
+// and that is compiled with HEAP_WATCH_OPERATOR_NEW gets a wrapper for it as
+// well: its requests are counted in the same sequence, and a refused one
+// throws std::bad_alloc as the operator does when the heap is out. Its blocks
+// are served but not kept, since the C++ objects that own them give them back
+// through operator delete, which is not wrapped.
 #ifndef DURVO_TESTS_HEAP_WATCH_HPP
 #define DURVO_TESTS_HEAP_WATCH_HPP
 
@@ -49,8 +56,8 @@ class HeapWatch {
     if (current() == this) current() = nullptr;
   }
 
-  // Requests of malloc and calloc so far, the largest in bytes, and the
-  // blocks handed out and not yet freed.
+  // Requests so far (malloc, calloc, realloc and the wrapped operator new),
+  // the largest in bytes, and the blocks handed out and not yet freed.
   int requests() const { return requests_; }
   std::size_t largest_request() const { return largest_; }
   int blocks_kept() const { return kept_; }
@@ -86,6 +93,17 @@ class HeapWatch {
     if (answer_ == Answer::serve_filled && !zeroed) std::memset(block, fill_byte, bytes);
     keep(block);
     return block;
+  }
+
+  // operator new: a request like the others that says only whether it is
+  // served; the caller makes the block or throws.
+  bool serves(std::size_t bytes) {
+    ++requests_;
+    if (bytes > largest_) largest_ = bytes;
+    if (answer_ == Answer::refuse_every) return false;
+    if (answer_ == Answer::fail_one && requests_ == failing_) return false;
+    if (answer_ == Answer::fail_from && requests_ >= failing_) return false;
+    return true;
   }
 
   // realloc: a request like the others; the block it replaces is no longer
@@ -166,5 +184,20 @@ void __wrap_free(void *block) {
   __real_free(block);
 }
 }
+
+#ifdef HEAP_WATCH_OPERATOR_NEW
+#include <new>
+
+extern "C" {
+void *__real__Znwm(std::size_t size);
+
+// operator new(std::size_t)
+void *__wrap__Znwm(std::size_t size) {
+  heap_test::HeapWatch *watch = heap_test::HeapWatch::watching();
+  if (watch != nullptr && !watch->serves(size)) throw std::bad_alloc();
+  return __real__Znwm(size);
+}
+}
+#endif
 
 #endif
