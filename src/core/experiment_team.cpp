@@ -70,6 +70,13 @@ bool room_for(int workers) {
 
 namespace durvo {
 
+int default_team(int runtime_default, int processors) {
+  // libomp answers a malformed OMP_NUM_THREADS ("abc", "-3") with an
+  // arbitrary number, negative ones included, where GNU OpenMP keeps its
+  // default: take that default, one thread per processor.
+  return runtime_default > 0 ? runtime_default : processors;
+}
+
 // Never more threads than experiments, nor than processors the process may
 // run on: every experiment is a CPU-bound integration, and a further thread
 // would only cost a stack and count against the user's process limit. The
@@ -77,8 +84,9 @@ namespace durvo {
 // on the standard error stream. Under an address-space limit (ulimit -v, a
 // scheduler's memory limit) the new workers must also fit into what is left.
 int team_size(int n_experiments, int nthreads) {
-  const int asked = nthreads > 0 ? nthreads : omp_get_max_threads();
-  int team = std::min({asked, n_experiments, omp_get_num_procs(), omp_get_thread_limit()});
+  const int processors = omp_get_num_procs();
+  const int asked = nthreads > 0 ? nthreads : default_team(omp_get_max_threads(), processors);
+  int team = std::min({asked, n_experiments, processors, omp_get_thread_limit()});
   if (team > largest_team && address_space_limited()) {
     while (team > largest_team && !room_for(team - largest_team)) --team;
   }

@@ -14,6 +14,11 @@ namespace durvo {
 // experiment_team.cpp. Enters the OpenMP runtime.
 int team_size(int n_experiments, int nthreads);
 
+// The team that "nthreads" 0 asks for, from the runtime's default
+// (omp_get_max_threads()), which is not always a number of threads. Makes
+// no runtime call.
+int default_team(int runtime_default, int processors);
+
 // Calls body(i) for every i in [0, n_experiments), on a team of team_size
 // threads. body must not throw, and call i may touch only what belongs to
 // experiment i.

@@ -18,6 +18,7 @@
 
 #include "core_models.hpp"
 #include "durvo/problem.h"
+#include "experiment_team.hpp"
 
 namespace {
 
@@ -145,6 +146,18 @@ TEST(Objectives, ValueIndependentOfTeamSize) {
 // The loop runs on a team of nthreads threads (0: as many as the runtime
 // would start), never more than there are experiments, processors the
 // process may run on, or threads the runtime allows.
+// libomp reads a malformed OMP_NUM_THREADS as an arbitrary number, negative
+// ones included (-1911967640 for "abc" once), which as a team size makes it
+// fail an assertion and abort.
+TEST(Objectives, RuntimeDefaultThatIsNoTeamGivesOneThreadPerProcessor) {
+  const struct {
+    int runtime_default;
+    int team;
+  } cases[] = {{6, 6}, {1, 1}, {0, 12}, {-3, 12}, {-1911967640, 12}};
+  for (const auto &c : cases)
+    EXPECT_EQ(durvo::default_team(c.runtime_default, 12), c.team) << c.runtime_default;
+}
+
 TEST(Objectives, TeamSizeFollowsNthreads) {
   struct Case {
     int experiments;
