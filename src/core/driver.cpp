@@ -185,7 +185,10 @@ int run(DURVO_model *model) {
   y.reset(N_VNew_Serial(n_states, context.get()));
   if (object_missing(y.get(), nullptr, model)) return 0;
 
-  if (!counts_fit && object_missing(nullptr, nullptr, model)) return 0;
+  if (!counts_fit) {
+    object_missing(nullptr, nullptr, model);  // records the run's outcome, flag 0
+    return 0;
+  }
   if (n_sens > 0) {
     plist.reset(static_cast<int *>(std::malloc(sizeof(int) * static_cast<size_t>(n_sens))));
     if (object_missing(plist.get(), nullptr, model)) return 0;

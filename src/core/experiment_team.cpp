@@ -55,9 +55,9 @@ bool address_space_limited() {
   return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
-// Whether the address space left has room for that many new workers.
-bool room_for(int workers) {
-  const std::size_t footprint = worker_footprint();
+// Whether the address space left has room for that many new workers of
+// the given footprint.
+bool room_for(int workers, std::size_t footprint) {
   if (static_cast<std::size_t>(workers) > SIZE_MAX / footprint) return false;
   const std::size_t bytes = static_cast<std::size_t>(workers) * footprint;
   void *block = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -88,7 +88,8 @@ int team_size(int n_experiments, int nthreads) {
   const int asked = nthreads > 0 ? nthreads : default_team(omp_get_max_threads(), processors);
   int team = std::min({asked, n_experiments, processors, omp_get_thread_limit()});
   if (team > largest_team && address_space_limited()) {
-    while (team > largest_team && !room_for(team - largest_team)) --team;
+    const std::size_t footprint = worker_footprint();
+    while (team > largest_team && !room_for(team - largest_team, footprint)) --team;
   }
   largest_team = std::max(largest_team, team);
   return team;
